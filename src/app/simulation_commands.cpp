@@ -1,0 +1,155 @@
+// "Statistical Simulation": parameter entry, summary, preparation and the run; and "Show
+// Statistical Simulation": the choice of the error view.
+#include "app/application.h"
+#include "app/command_ids.h"
+#include "app/parameter_dialogs.h"
+#include "engine/rest_error_header.h"
+#include "engine/simulation.h"
+#include "platform/allocation.h"
+
+#include <algorithm>
+
+namespace mirokel {
+
+namespace {
+
+constexpr const char* errorsCaption = " About RestoreErrorHeader ";
+
+bool prepareCreateSeriesDialog(Application& app)
+{
+    onCommand(app, command::createSeriesDialog);
+    return app.state.dwDialogAccepted != 0;
+}
+
+// The first simulation of the process sets the etalon sequence to the default etalon
+// (enlarged first to wMaxPulses entries when it is shorter).
+void resetSequenceOnce(Application& app)
+{
+    AppState& s = app.state;
+    if (s.dwFirstSimulation == 0) return;
+    if (s.wEtalonSequenceSize < s.wMaxPulses) {
+        auto* larger = allocateArray<std::uint16_t>(s.wMaxPulses);
+        if (larger == nullptr) {
+            showMessage(app.window, "Нет памяти для lpEtalonSequence!", " Statistical Simulation ",
+                        MessageIcon::exclamation);
+            return;
+        }
+        std::copy_n(s.lpEtalonSequence, s.wEtalonSequenceSize, larger);
+        releaseMemory(s.lpEtalonSequence);
+        s.lpEtalonSequence = larger;
+        s.wEtalonSequenceSize = s.wMaxPulses;
+    }
+    std::fill_n(s.lpEtalonSequence, s.wMaxPulses, static_cast<std::uint16_t>(s.dwDefaultEtalon));
+    s.dwFirstSimulation = 0;
+}
+
+// 214: the series parameters, the grid, and their commit.
+void enterParameters(Application& app)
+{
+    AppState& s = app.state;
+    if (!prepareCreateSeriesDialog(app)) return;
+    const auto length = static_cast<std::uint32_t>(s.dwSeriesLengthInput);
+    s.wMinPulsesInput = static_cast<std::uint16_t>((length + s.wImpulseSize - 1u) / s.wTmaxInput);
+    s.wMaxPulsesInput = static_cast<std::uint16_t>((length - s.wImpulseSize + s.wTminInput) / s.wTminInput);
+    resetSequenceOnce(app);
+    runLocationParametersDialog(app.window, s);
+    if (s.dwDialogAccepted == 0) return;
+    s.dwSeriesLengthSetting = s.dwSeriesLength = s.dwSeriesLengthInput;
+    s.wTmin = s.wTminInput;
+    s.wTmax = s.wTmaxInput;
+    s.wMakeEnergyLevel = s.wMakeEnergyInput;
+    s.wProcEnergyLevel = s.wProcEnergyInput;
+    s.wMinPulses = s.wMinPulsesInput;
+    s.wMaxPulses = s.wMaxPulsesInput;
+    if (s.wPulsesIncrement == 0) s.wPulsesIncrement = 1;
+    s.wPulseSteps = static_cast<std::uint16_t>((std::int32_t{s.wMaxPulses} - s.wMinPulses) / s.wPulsesIncrement + 1);
+}
+
+std::string summaryText(const AppState& s)
+{
+    return "Create series parameters:\n" + formatText("длина серии: %d\n", s.dwSeriesLength) +
+           formatText("wTmin: %d\n", s.wTmin) + formatText("wTmax: %d\n", s.wTmax) +
+           formatText("длина эталона: %d\n", s.wImpulseSize) +
+           formatText("MinPulses: %d -> %d\n", s.wMinPulsesInput, s.wMinPulses) +
+           formatText("MaxPulses: %d -> %d\n", s.wMaxPulsesInput, s.wMaxPulses) + "\n" +
+           formatText("pulses: %d, from %d to %d incr %d \n", s.wPulseSteps, s.wMinPulses, s.wMaxPulses,
+                      s.wPulsesIncrement) +
+           formatText("noise level: from %d to %d incr %d\n", s.wNoiseInitial, s.wNoiseSteps, s.wNoiseIncrement) +
+           formatText("number of repeats: %d\n", s.wRepeats);
+}
+
+void showSimulation(Application& app);
+
+// 40012. The run fills a fresh error record that replaces the previous one only when the
+// run completes: a cancelled or failed run leaves the previous results to look at.
+void simulate(Application& app)
+{
+    AppState& s = app.state;
+    s.wLostDataLevel = s.wLostDataSetting;
+    s.wMakeEnergyLevel = s.wMakeEnergyDefault;
+    s.wProcEnergyLevel = s.wProcEnergyDefault;
+    s.dwDialogAccepted = 0;
+    enterParameters(app);
+    if (s.dwDialogAccepted == 0) return;
+    showMessage(app.window, summaryText(s), "getPulseEstAsRepeats");
+    s.lpSeriesHeader = getCutOffSeriesHeader(app.window, s.wAlphabetSize, s.wImpulseSize, s.wTmin, s.wTmax,
+                                             static_cast<std::uint32_t>(s.dwSeriesLength), s.lpSeriesHeader);
+    if (s.lpSeriesHeader == nullptr) {
+        showMessage(app.window, "Не могу выделить память для lpCutOffSeriesHeader!", " About getCutOffSeriesHeader ",
+                    MessageIcon::exclamation);
+        return;
+    }
+    RestErrorHeader* fresh = getRestErrHeader(app.window, s.wPulseSteps, s.wNoiseSteps, s.wRepeats, nullptr);
+    if (fresh == nullptr) {
+        showMessage(app.window, "Нет RestoreErrorHeader!", errorsCaption);
+        return;
+    }
+    if (initRestErrHeader(app.window, s.wPulseSteps, s.wMinPulses, s.wPulsesIncrement, s.wNoiseSteps,
+                          s.wNoiseInitial, s.wNoiseIncrement, static_cast<std::int32_t>(s.wRepeats), fresh) == 0) {
+        showMessage(app.window, "Ошибка initRestErrHeader!", errorsCaption);
+        freeRestErrHeader(app.window, fresh);
+        return;
+    }
+    SimulationContext context{s.streams, s.wAmplitude, s.wSubsetProceeding, app.clock,
+                              s.dwSimStartTime, s.dwSimEndTime, app.simulation};
+    const std::int32_t complete =
+        statCutoffDavrune(app.window, fresh, s.wAlphabetSize, s.aEtalons, s.wRequiredCount, s.lpRequiredList,
+                          s.wSeriesType, s.wProcessingMode, static_cast<std::uint16_t>(s.wMakeEnergyLevel),
+                          static_cast<std::uint16_t>(s.wProcEnergyLevel), s.lpSeriesHeader, context);
+    if (complete == 1) {
+        freeRestErrHeader(app.window, s.lpRestErrorHeader);
+        s.lpRestErrorHeader = fresh;
+    } else {
+        freeRestErrHeader(app.window, fresh);
+    }
+    showSimulation(app);
+}
+
+// 40015: the statistics dialog of the task type, the view selector, and the repaint.
+void showSimulation(Application& app)
+{
+    AppState& s = app.state;
+    if (s.lpRestErrorHeader == nullptr || s.lpRestErrorHeader->ifComplete == 0) return;
+    s.wResultKind = 2;
+    runStatisticsDialog(app.window, s, s.wTaskType == task_type::recognition);
+    deriveStatView(s);
+    repaintGraph(app);
+    repaintEnlarged(app, s.rcButtonColumn);
+    s.dwRepaintButtonColumn = 0;
+    repaintFlaggedBoxes(app);
+    s.dwViewMode = 6;
+}
+
+} // namespace
+
+bool runSimulationCommand(Application& app, std::uint16_t id)
+{
+    switch (id) {
+    case command::statisticalSimulation: simulate(app); return true;
+    case command::simulationParameters: enterParameters(app); return true;
+    case command::showStatisticalSimulation: showSimulation(app); return true;
+    default: return false;
+    }
+}
+
+} // namespace mirokel
