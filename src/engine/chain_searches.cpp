@@ -139,7 +139,7 @@ std::int32_t recognizeKnownCount(Window& window, std::span<const PulseHeader> al
     const PulseRanges& ranges = storage.ranges;
     MatchTable& matches = storage.matches;
     matches.fillRange(matchers, ranges.first, ranges.last);
-    FirstMinWindow window2(storage.windowPositions, storage.windowValues);
+    WindowMinima minima(storage.windowPrefix, storage.windowSuffix);
     ChainBuffer& pretender = storage.second;
     pretender.size = pulses;
 
@@ -147,7 +147,7 @@ std::int32_t recognizeKnownCount(Window& window, std::span<const PulseHeader> al
     std::int32_t recognised = -1;
     bool placed = false;
     for (std::uint16_t li = 0; li < listCount; ++li) {
-        accumulateKnownCount(ranges, pulses, matches, PulseRows::single(li), tmin, tmax, storage.rows, window2);
+        accumulateKnownCount(ranges, pulses, matches, PulseRows::single(li), tmin, tmax, storage.rows, minima);
         std::int32_t measure = 0;
         const std::int32_t end = findKnownCountEnd(ranges, pulses, storage.rows, measure);
         std::fill_n(pretender.etalons, pulses, static_cast<std::int16_t>(list[li]));

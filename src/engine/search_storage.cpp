@@ -155,8 +155,8 @@ const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t mat
     rows = pointerBlock.take<std::int32_t*>(static_cast<std::size_t>(pulses));
     std::int32_t* costs = block.take<std::int32_t>(static_cast<std::size_t>(pulses) * size);
     for (std::int32_t j = 0; j < pulses; ++j) rows[j] = costs + static_cast<std::size_t>(j) * size;
-    windowPositions = block.take<std::int32_t>(size);
-    windowValues = block.take<std::int32_t>(size);
+    windowPrefix = block.take<std::int32_t>(size);
+    windowSuffix = block.take<std::int32_t>(size);
     ranges.take(block, pulses);
     matches.prepare(block, matchRows, positions);
     chain.prepare(block, pulses);
@@ -167,7 +167,7 @@ const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t mat
 bool searchKnownCount(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf, std::int32_t tmin,
                       std::int32_t tmax, std::int32_t& measure)
 {
-    FirstMinWindow window(st.windowPositions, st.windowValues);
+    WindowMinima window(st.windowPrefix, st.windowSuffix);
     accumulateKnownCount(st.ranges, pulses, st.matches, rowOf, tmin, tmax, st.rows, window);
     const std::int32_t end = findKnownCountEnd(st.ranges, pulses, st.rows, measure);
     if (end < 0 || !retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;

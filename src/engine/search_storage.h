@@ -81,8 +81,8 @@ struct KnownCountStorage {
     WorkBlock pointerBlock;
     WorkBlock block;
     std::int32_t** rows = nullptr;
-    std::int32_t* windowPositions = nullptr;
-    std::int32_t* windowValues = nullptr;
+    std::int32_t* windowPrefix = nullptr; // running minima of the windows of a row
+    std::int32_t* windowSuffix = nullptr;
     PulseRanges ranges{};      // taken here, filled by the search
     MatchTable matches;
     ChainBuffer chain{};

@@ -208,22 +208,14 @@ void PulseRanges::fillFromGeometry(const SeriesHeader& series, std::int32_t tmin
 
 void accumulateKnownCount(const PulseRanges& r, std::int32_t pulses, const MatchTable& matches,
                           const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t* const* rows,
-                          FirstMinWindow& window)
+                          WindowMinima& window)
 {
     const std::int32_t* firstCosts = matches.row(rowOf(0)).costs;
     for (std::int32_t m = r.low[0]; m <= r.high[0]; ++m) rows[0][m] = firstCosts[m];
     for (std::int32_t j = 1; j < pulses; ++j) {
         const std::int32_t* costs = matches.row(rowOf(j)).costs;
-        window.clear();
-        std::int32_t nextPush = r.low[j - 1];
-        for (std::int32_t m = r.low[j]; m <= r.high[j]; ++m) {
-            for (; nextPush <= std::min(m - tmin, r.high[j - 1]); ++nextPush)
-                window.push(nextPush, rows[j - 1][nextPush]);
-            window.dropBelow(m - tmax);
-            std::int32_t best = noPredecessorCost;
-            if (!window.empty() && window.minValue() < best) best = window.minValue();
-            rows[j][m] = wrapAdd(best, costs[m]);
-        }
+        window.prepare(rows[j - 1], r.low[j - 1], r.high[j - 1], r.low[j], r.high[j], tmin, tmax, noPredecessorCost);
+        window.addTo(costs, rows[j], r.low[j], r.high[j]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/etalon_match.h"
 #include "engine/first_min_window.h"
 #include "engine/position_set.h"
+#include "engine/window_minima.h"
 #include "model/series_header.h"
 #include "model/wrapping.h"
 
@@ -127,7 +128,7 @@ private:
 // lower) plus its own cost from row rowOf(j) of the match table.
 void accumulateKnownCount(const PulseRanges& ranges, std::int32_t pulses, const MatchTable& matches,
                           const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t* const* rows,
-                          FirstMinWindow& window);
+                          WindowMinima& window);
 
 // The first position of the lowest accumulated cost of the last pulse below 9 999 999,
 // or −1.

@@ -1,0 +1,40 @@
+// Minima of the windows [m − tmax, m − tmin] of a row of costs for every m of a range, in
+// constant time per position: the row is cut into blocks as wide as a window, so that a
+// window covers the end of one block and the start of the next, and the running minima
+// from each block's start and towards each block's end answer every window with two reads.
+#pragma once
+
+#include <cstdint>
+
+namespace mirokel {
+
+class WindowMinima {
+public:
+    // storage: two arrays of room for as many values as a row holds.
+    WindowMinima(std::int32_t* prefixStorage, std::int32_t* suffixStorage)
+        : prefix(prefixStorage), suffix(suffixStorage)
+    {
+    }
+
+    // Prepares the windows of [m − tmax, m − tmin] for m in low … high over
+    // values[valuesLow … valuesHigh]; a window holding no value, or only values not below
+    // `ceiling`, gives `ceiling`.
+    void prepare(const std::int32_t* values, std::int32_t valuesLow, std::int32_t valuesHigh, std::int32_t low,
+                 std::int32_t high, std::int32_t tmin, std::int32_t tmax, std::int32_t ceiling);
+
+    // row[m] = the minimum of the window of m + costs[m] (wrapping), for m in low … high of
+    // the last prepare.
+    void addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
+
+private:
+    std::int32_t* prefix; // minimum from the block's start up to here
+    std::int32_t* suffix; // minimum from here up to the block's end
+    std::int32_t first = 0;     // position of prefix[0] and suffix[0]
+    std::int32_t count = 0;     // values a window can reach
+    std::int32_t lastBlock = 0; // start of the last block
+    std::int32_t tmin = 0;
+    std::int32_t tmax = 0;
+    std::int32_t ceiling = 0;
+};
+
+} // namespace mirokel
