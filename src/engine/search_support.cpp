@@ -234,6 +234,22 @@ std::int32_t findKnownCountEnd(const PulseRanges& r, std::int32_t pulses, std::i
     return end;
 }
 
+namespace {
+
+// The first position of the lowest value of values[from … to] below `ceiling`, or −1: the
+// lowest value first, in a loop that vectorizes, then the first position holding it.
+std::int32_t firstMinimumBelow(const std::int32_t* values, std::int32_t from, std::int32_t to, std::int32_t ceiling)
+{
+    std::int32_t lowest = ceiling;
+    for (std::int32_t q = from; q <= to; ++q) lowest = std::min(lowest, values[q]);
+    if (!(lowest < ceiling)) return -1;
+    std::int32_t q = from;
+    while (values[q] != lowest) ++q;
+    return q;
+}
+
+} // namespace
+
 bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, std::int32_t end, std::int32_t tmin,
                        std::int32_t tmax, std::int32_t* const* rows, ChainBuffer& chain)
 {
@@ -241,14 +257,8 @@ bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, std::int32_t e
     chain.positions[pulses - 1] = static_cast<std::int16_t>(end);
     for (std::int32_t j = pulses - 2; j >= 0; --j) {
         const std::int32_t next = chain.positions[j + 1];
-        std::int32_t best = noPredecessorCost;
-        std::int32_t found = -1;
-        for (std::int32_t q = std::max(next - tmax, r.low[j]); q <= std::min(next - tmin, r.high[j]); ++q) {
-            if (rows[j][q] < best) {
-                best = rows[j][q];
-                found = q;
-            }
-        }
+        const std::int32_t found = firstMinimumBelow(rows[j], std::max(next - tmax, r.low[j]),
+                                                     std::min(next - tmin, r.high[j]), noPredecessorCost);
         if (found < 0) return false;
         chain.positions[j] = static_cast<std::int16_t>(found);
     }

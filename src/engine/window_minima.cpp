@@ -21,12 +21,36 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     const std::int32_t width = tmax - tmin + 1;
     lastBlock = count == 0 ? 0 : (count - 1) / width * width;
     const std::int32_t* from = values + first;
-    for (std::int32_t start = 0; start < count; start += width) {
-        const std::int32_t end = std::min(start + width, count);
-        std::int32_t run = ceiling;
-        for (std::int32_t i = start; i < end; ++i) prefix[i] = run = std::min(run, from[i]);
-        run = ceiling;
-        for (std::int32_t i = end - 1; i >= start; --i) suffix[i] = run = std::min(run, from[i]);
+    std::int32_t start = 0;
+    for (; start + 2 * width <= count; start += 2 * width) twoBlocks(from, start, width);
+    for (; start < count; start += width) oneBlock(from, start, std::min(width, count - start));
+}
+
+// The running minima of a block forwards and backwards, as two independent chains.
+void WindowMinima::oneBlock(const std::int32_t* from, std::int32_t start, std::int32_t length)
+{
+    std::int32_t forwards = ceiling;
+    std::int32_t backwards = ceiling;
+    const std::int32_t last = start + length - 1;
+    for (std::int32_t i = 0; i < length; ++i) {
+        prefix[start + i] = forwards = std::min(forwards, from[start + i]);
+        suffix[last - i] = backwards = std::min(backwards, from[last - i]);
+    }
+}
+
+// Two whole neighbouring blocks at once: four independent chains.
+void WindowMinima::twoBlocks(const std::int32_t* from, std::int32_t start, std::int32_t width)
+{
+    std::int32_t forwards = ceiling, backwards = ceiling;
+    std::int32_t nextForwards = ceiling, nextBackwards = ceiling;
+    const std::int32_t next = start + width;
+    const std::int32_t last = next - 1;
+    const std::int32_t nextLast = next + width - 1;
+    for (std::int32_t i = 0; i < width; ++i) {
+        prefix[start + i] = forwards = std::min(forwards, from[start + i]);
+        suffix[last - i] = backwards = std::min(backwards, from[last - i]);
+        prefix[next + i] = nextForwards = std::min(nextForwards, from[next + i]);
+        suffix[nextLast - i] = nextBackwards = std::min(nextBackwards, from[nextLast - i]);
     }
 }
 

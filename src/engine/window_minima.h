@@ -27,6 +27,9 @@ public:
     void addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 
 private:
+    void oneBlock(const std::int32_t* from, std::int32_t start, std::int32_t length);
+    void twoBlocks(const std::int32_t* from, std::int32_t start, std::int32_t width);
+
     std::int32_t* prefix; // minimum from the block's start up to here
     std::int32_t* suffix; // minimum from here up to the block's end
     std::int32_t first = 0;     // position of prefix[0] and suffix[0]
