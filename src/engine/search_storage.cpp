@@ -115,7 +115,7 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     for (std::size_t l = 0; l < layerCount; ++l) {
         layerCosts[l] = costs + l * perLayer;
         layerPredecessors[l] = links + l * perLayer;
-        new (&layerWindows[l]) FirstMinWindow(windowPositions + l * perLayer, windowValues + l * perLayer);
+        new (&layerWindows[l]) FirstMinWindow(windowPositions + l * perLayer, windowValues + l * perLayer, tmax - tmin + 1);
     }
     chainLayers = block.take<std::int16_t>(static_cast<std::size_t>(chainCapacity));
     matches.prepare(block, rows, positions);

@@ -74,7 +74,7 @@ namespace {
 void accumulatePass(const PositionSet& set, std::int32_t startCost, const MatchTable& matches, std::uint16_t row,
                     std::int32_t tmin, std::int32_t tmax, UnknownCountArrays& a)
 {
-    FirstMinWindow window(a.windowPositions, a.windowValues);
+    FirstMinWindow window(a.windowPositions, a.windowValues, tmax - tmin + 1);
     std::int32_t nextPush = 0;
     forEachPosition(set, [&](std::int32_t m) {
         // Every position below m holds its value for this pass: earlier positions of the

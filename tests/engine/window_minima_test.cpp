@@ -1,5 +1,7 @@
 // Window minima by blocks against a scan of every window, over random rows, ranges and
-// window widths (one position wide, wider than the row, and everything between).
+// window widths (one position wide, wider than the row, and everything between): the
+// minima of a known pulse count, and the first minimum with its position of an unknown one.
+#include "engine/first_min_window.h"
 #include "engine/window_minima.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,42 @@ TEST(WindowMinima, EveryWindowEqualsItsScan)
                       scannedMinimum(values, valuesLow, valuesHigh, m, tmin, tmax, ceiling))
                 << "trial " << trial << " m " << m << " tmin " << tmin << " tmax " << tmax << " values " << valuesLow
                 << "…" << valuesHigh << " range " << low << "…" << high;
+    }
+}
+
+// The sliding window of the unknown-count passes: positions pushed one after the other
+// from any start, the low edge one window behind the last push (or not yet reached), and
+// the first position of the minimum among ties.
+TEST(FirstMinWindow, EveryWindowHasTheFirstMinimumOfItsScan)
+{
+    std::mt19937 random(1211);
+    constexpr std::int32_t size = 600;
+    std::vector<std::int32_t> values(size), positions(size), storage(size);
+    auto pick = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        for (std::int32_t& v : values) v = pick(-4, 4);
+        const std::int32_t tmin = pick(1, 30);
+        const std::int32_t tmax = tmin + (trial % 4 == 0 ? 0 : pick(0, 200));
+        FirstMinWindow window(positions.data(), storage.data(), tmax - tmin + 1);
+        window.clear();
+        const std::int32_t start = pick(0, 50);
+        std::int32_t nextPush = start;
+        for (std::int32_t m = start + tmin; m < size; m += pick(1, 3)) {
+            for (; nextPush <= m - tmin; ++nextPush) window.push(nextPush, values[static_cast<std::size_t>(nextPush)]);
+            window.dropBelow(m - tmax);
+            std::int32_t best = INT32_MAX, at = -1;
+            for (std::int32_t q = std::max(m - tmax, start); q <= m - tmin; ++q) {
+                if (values[static_cast<std::size_t>(q)] < best) {
+                    best = values[static_cast<std::size_t>(q)];
+                    at = q;
+                }
+            }
+            ASSERT_FALSE(window.empty());
+            ASSERT_EQ(window.minValue(), best) << "trial " << trial << " m " << m;
+            ASSERT_EQ(window.minPosition(), at) << "trial " << trial << " m " << m;
+        }
     }
 }
 
