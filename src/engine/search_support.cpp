@@ -55,7 +55,7 @@ bool OmegaSets::build(const SeriesHeader& series, std::int32_t tmin, std::int32_
 
 void UnknownCountArrays::reserve(WorkBlock& block, std::int32_t seriesSize)
 {
-    for (int i = 0; i < 4; ++i) block.reserve<std::int32_t>(static_cast<std::size_t>(seriesSize));
+    for (int i = 0; i < 6; ++i) block.reserve<std::int32_t>(static_cast<std::size_t>(seriesSize));
 }
 
 void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
@@ -65,6 +65,8 @@ void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
     predecessor = block.take<std::int32_t>(size);
     windowPositions = block.take<std::int32_t>(size);
     windowValues = block.take<std::int32_t>(size);
+    keptMeasures = block.take<std::int32_t>(size);
+    keptEnds = block.take<std::int32_t>(size);
 }
 
 namespace {
@@ -146,16 +148,77 @@ void retraceUnknownCount(const UnknownCountArrays& a, std::int32_t end, ChainBuf
 
 } // namespace
 
+namespace {
+
+// The ends offered to a chains record that it keeps: inserting every end in turn keeps
+// the best wMaxSize of the pretenders it held and the ends, by measure, an equal measure
+// ranking after the earlier (held pretenders first). The same ranking over the measures
+// alone finds them, before any chain is retraced.
+class KeptEnds {
+public:
+    KeptEnds(const ChainsHeader& header, std::int32_t* measureStorage, std::int32_t* endStorage)
+        : held(header.distance), keptHeld(header.wPretenders), capacity(header.wMaxSize), measures(measureStorage),
+          ends(endStorage)
+    {
+    }
+
+    void offer(std::int32_t measure, std::int32_t end)
+    {
+        if (keptHeld + count == capacity && !(measure < worstKept())) return;
+        std::int32_t at = count;
+        for (; at > 0 && measure < measures[at - 1]; --at) {
+            measures[at] = measures[at - 1];
+            ends[at] = ends[at - 1];
+        }
+        measures[at] = measure;
+        ends[at] = end;
+        if (++count + keptHeld <= capacity) return;
+        // One too many: the last of the ranking drops out.
+        if (keptHeld == 0 || measures[count - 1] >= held[keptHeld - 1])
+            --count;
+        else
+            --keptHeld;
+    }
+
+    // The kept ends in the order they were offered (ascending).
+    std::int32_t sortByEnd()
+    {
+        std::sort(ends, ends + count);
+        return count;
+    }
+    const std::int32_t* keptEnds() const { return ends; }
+
+private:
+    std::int32_t worstKept() const
+    {
+        std::int32_t worst = INT32_MIN;
+        if (keptHeld > 0) worst = held[keptHeld - 1];
+        if (count > 0) worst = std::max(worst, measures[count - 1]);
+        return worst;
+    }
+
+    const std::int32_t* held; // measures of the held pretenders, ascending
+    std::int32_t keptHeld;    // held pretenders still among the best
+    std::int32_t capacity;
+    std::int32_t* measures;   // kept ends by rank
+    std::int32_t* ends;
+    std::int32_t count = 0;
+};
+
+} // namespace
+
 void offerUnknownCountChains(ChainsHeader& header, const PositionSet& plus, const MatchTable& matches,
                              std::uint16_t row, const UnknownCountArrays& arrays, ChainBuffer& chain)
 {
-    forEachPosition(plus, [&](std::int32_t m) {
-        const std::int32_t measure = arrays.accumulated[m];
-        if (!wouldAcceptPretender(header, measure)) return;
+    KeptEnds kept(header, arrays.keptMeasures, arrays.keptEnds);
+    forEachPosition(plus, [&](std::int32_t m) { kept.offer(arrays.accumulated[m], m); });
+    const std::int32_t count = kept.sortByEnd();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t m = kept.keptEnds()[k];
         retraceUnknownCount(arrays, m, chain);
         chain.describe(matches, PulseRows::single(row));
-        insertPretender(header, measure, chain.pulses());
-    });
+        insertPretender(header, arrays.accumulated[m], chain.pulses());
+    }
 }
 
 void PulseRanges::reserve(WorkBlock& block, std::int32_t pulses)

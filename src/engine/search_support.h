@@ -49,6 +49,8 @@ struct UnknownCountArrays {
     std::int32_t* predecessor;
     std::int32_t* windowPositions;
     std::int32_t* windowValues;
+    std::int32_t* keptMeasures; // the ends a chains record keeps, while they are ranked
+    std::int32_t* keptEnds;
 
     static void reserve(WorkBlock& block, std::int32_t seriesSize);
     void prepare(WorkBlock& block, std::int32_t seriesSize);

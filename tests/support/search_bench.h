@@ -13,8 +13,9 @@
 
 namespace mirokel::test {
 
-// Everything a search writes: its result, the chains record, the series' sample block and
-// detected counts, the messages shown and the debugging flag.
+// Everything a search writes: its result, the chains record (its counts, measures and
+// sizes, and the chains it holds), the series' sample block and detected counts, the
+// messages shown and the debugging flag.
 struct Outcome {
     std::int32_t result;
     std::vector<std::int32_t> header;
@@ -65,7 +66,10 @@ public:
         const SeriesHeader& s = *series;
         Outcome o{result, {h.wPretenders, h.wQuanPulses, h.wSeekingPulsesQuantity}, {}, {}, {}, {}};
         o.header.insert(o.header.end(), h.distance, h.distance + 2 * h.wMaxSize);
-        o.rows.assign(h.lpRowBlock, h.lpRowBlock + 4 * h.wMaxSize * h.wMaxPulses);
+        // The entries of each held chain; those past its size are never read.
+        for (std::int32_t p = 0; p < h.wPretenders; ++p)
+            for (std::int16_t** row : {h.pulsesList, h.lpChainPositions, h.lpChainCutStart, h.lpChainCutEnd})
+                o.rows.insert(o.rows.end(), row[p], row[p] + std::clamp<std::int32_t>(h.lpChainSizes[p], 0, h.wMaxPulses));
         o.series.assign(s.lpPureData, s.lpPureData + 2 * s.dwMaxSeriesSize + perPulseArrays * s.wPulsesCapacity);
         o.counts = {s.wDetPulses, s.wDetTuples, s.wDetSubset, debugRepeat};
         for (const RecordedMessage& m : scripted.messages()) o.messages.push_back(m.caption + "|" + m.text);
@@ -77,10 +81,12 @@ public:
     bool sameOutcome(const std::function<std::int32_t()>& direct, const std::function<std::int32_t()>& fast)
     {
         const Outcome before = capture(0);
+        const std::vector<std::int16_t> rowBlock(chains->lpRowBlock,
+                                                 chains->lpRowBlock + 4 * chains->wMaxSize * chains->wMaxPulses);
         const std::int32_t flag = debugRepeat;
         const Outcome expected = capture(direct());
         std::copy(before.series.begin(), before.series.end(), series->lpPureData);
-        std::copy(before.rows.begin(), before.rows.end(), chains->lpRowBlock);
+        std::copy(rowBlock.begin(), rowBlock.end(), chains->lpRowBlock);
         std::copy(before.header.begin() + 3, before.header.end(), chains->distance);
         series->wDetPulses = static_cast<std::uint16_t>(before.counts[0]);
         series->wDetTuples = static_cast<std::uint16_t>(before.counts[1]);
