@@ -1,6 +1,8 @@
 // The two generators of the random source.
 #include "model/random_streams.h"
 
+#include <algorithm>
+
 namespace mirokel {
 
 namespace {
@@ -42,12 +44,62 @@ GaussTable makeGaussTable()
     return table;
 }
 
+GaussCycles makeGaussCycles(const GaussTable& table)
+{
+    GaussCycles cycles{};
+    std::uint8_t seen[32768]{};
+    std::int32_t cycle = 0;
+    for (std::uint32_t start = 0; start < 32768 && cycle < GaussCycles::count; ++start) {
+        if (seen[start] != 0) continue;
+        auto s = static_cast<std::uint16_t>(start);
+        for (std::int32_t place = 0; place < GaussCycles::length; ++place) {
+            seen[s] = 1;
+            cycles.cycleOf[s] = static_cast<std::uint8_t>(cycle);
+            cycles.placeOf[s] = static_cast<std::uint16_t>(place);
+            cycles.state[cycle][place] = s;
+            cycles.centred[cycle][place] = table.sum[s] - 196608;
+            s = static_cast<std::uint16_t>((s * gaussStepFactor + gaussStepConstant) & 0x7FFFu);
+        }
+        ++cycle;
+    }
+    return cycles;
+}
+
 } // namespace
 
 const GaussTable& gaussTable()
 {
     static const GaussTable table = makeGaussTable();
     return table;
+}
+
+const GaussCycles& gaussCycles()
+{
+    static const GaussCycles cycles = makeGaussCycles(gaussTable());
+    return cycles;
+}
+
+void addGaussNoise(const std::int16_t* pure, std::int16_t* noisy, std::int32_t count, std::int16_t sigma,
+                   std::uint16_t& stream)
+{
+    if (count <= 0) return;
+    const GaussCycles& cycles = gaussCycles();
+    const std::uint16_t s = stream & 0x7FFFu;
+    const std::int32_t cycle = cycles.cycleOf[s];
+    std::int32_t place = cycles.placeOf[s];
+    const std::int32_t* centred = cycles.centred[cycle];
+    const auto scale = static_cast<std::uint32_t>(std::int32_t{sigma});
+    for (std::int32_t done = 0; done < count;) {
+        const std::int32_t run = std::min(count - done, GaussCycles::length - place);
+        for (std::int32_t i = 0; i < run; ++i) {
+            // The product wraps in 32 bits and is shifted arithmetically, as in gauss.
+            const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(centred[place + i]) * scale);
+            noisy[done + i] = static_cast<std::int16_t>(pure[done + i] + (product >> 15));
+        }
+        done += run;
+        place = (place + run) % GaussCycles::length;
+    }
+    stream = cycles.state[cycle][place];
 }
 
 std::int32_t gauss(std::uint16_t& state, std::int16_t mean, std::int16_t sigma)

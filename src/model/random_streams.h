@@ -67,6 +67,25 @@ inline std::int32_t gauss(const GaussTable& table, std::uint16_t& state, std::in
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(mean) + static_cast<std::uint32_t>(product >> 15));
 }
 
+// The draws of gauss come from states twelve steps apart, and the twelve-step map splits
+// the 32768 states into four cycles of 8192. Each cycle is stored in visiting order with
+// the centred sum of every state, so that the noise of consecutive samples is read from
+// consecutive entries.
+struct GaussCycles {
+    static constexpr std::int32_t count = 4;
+    static constexpr std::int32_t length = 8192;
+    std::int32_t centred[count][length]; // sum of the 12 draws after the state, − 196608
+    std::uint16_t state[count][length];  // the state at each place
+    std::uint8_t cycleOf[32768];         // cycle and place of every 15-bit state
+    std::uint16_t placeOf[32768];
+};
+const GaussCycles& gaussCycles();
+
+// noisy[i] = pure[i] + gauss(stream, 0, sigma) for i = 0 … count − 1, as 16-bit values,
+// with the stream left as count draws of gauss leave it.
+void addGaussNoise(const std::int16_t* pure, std::int16_t* noisy, std::int32_t count, std::int16_t sigma,
+                   std::uint16_t& stream);
+
 // The stream `draws` next15 steps on, at once (the period is 32768).
 std::uint16_t advance15(std::uint16_t state, std::uint64_t draws);
 

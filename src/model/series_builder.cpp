@@ -381,10 +381,7 @@ void addNoise(Window& /*window*/, std::int16_t noiseLevel, std::int16_t /*amplit
               std::uint16_t& stream)
 {
     if (series == nullptr) return;
-    const GaussTable& table = gaussTable();
-    for (std::int32_t i = 0; i < series->dwSeriesSize; ++i)
-        series->lpNoisyData[i] =
-            static_cast<std::int16_t>(series->lpPureData[i] + gauss(table, stream, 0, noiseLevel));
+    addGaussNoise(series->lpPureData, series->lpNoisyData, series->dwSeriesSize, noiseLevel, stream);
     series->wNoiseLevel = noiseLevel;
 }
 

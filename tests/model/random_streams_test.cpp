@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace mirokel {
 namespace {
@@ -131,6 +132,33 @@ TEST(RandomStreamsTest, GaussMatchesAnIndependentComputation)
             }
         }
     }
+}
+
+// The noise of a run of samples from the cycle tables against one gauss per sample:
+// from every start state (bit 15 set too) for a short run, and across the end of a cycle
+// for long runs, with the stream left where the draws leave it.
+TEST(RandomStreamsTest, NoiseRunsEqualOneGaussPerSample)
+{
+    auto check = [](std::uint16_t begin, std::int32_t count, std::int16_t sigma) {
+        std::vector<std::int16_t> pure(static_cast<std::size_t>(count)), noisy(pure.size());
+        for (std::int32_t i = 0; i < count; ++i) pure[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i * 37 - 500);
+        std::uint16_t fast = begin;
+        addGaussNoise(pure.data(), noisy.data(), count, sigma, fast);
+        std::uint16_t stepped = begin;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const auto expected = static_cast<std::int16_t>(pure[static_cast<std::size_t>(i)] + gauss(stepped, 0, sigma));
+            if (noisy[static_cast<std::size_t>(i)] != expected) return false;
+        }
+        return fast == stepped;
+    };
+    for (std::uint32_t start = 0; start <= 0xFFFF; ++start)
+        ASSERT_TRUE(check(static_cast<std::uint16_t>(start), 3, start % 2 == 0 ? 20 : -10922)) << "state " << start;
+    for (const std::uint16_t start : {0, 1, 12345, 32767, 40000})
+        for (const std::int32_t count : {8191, 8192, 8193, 20000})
+            ASSERT_TRUE(check(start, count, 10922)) << "state " << start << " count " << count;
+    std::uint16_t untouched = 0x8001;
+    addGaussNoise(nullptr, nullptr, 0, 20, untouched);
+    EXPECT_EQ(untouched, 0x8001);
 }
 
 // Jump-ahead of both generators against stepping, over draw counts beyond a period too.
