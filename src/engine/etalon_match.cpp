@@ -314,7 +314,10 @@ void MatchTable::prepare(WorkBlock& block, std::uint16_t rowCount, std::int32_t 
 void MatchTable::clearRow(std::uint16_t r, const Match& empty)
 {
     const MatchRow target = row(r);
-    for (std::int32_t m = 0; m < width; ++m) target.store(m, empty);
+    std::fill_n(target.costs, width, empty.cost);
+    std::fill_n(target.slots, width, empty.slot);
+    std::fill_n(target.cutStarts, width, empty.cutStart);
+    std::fill_n(target.cutEnds, width, empty.cutEnd);
 }
 
 namespace {
