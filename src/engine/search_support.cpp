@@ -2,6 +2,9 @@
 #include "engine/search_support.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
 
 namespace mirokel {
 
@@ -30,7 +33,76 @@ OmegaSets::~OmegaSets()
     for (PositionSet* set : {minus, tilda, plus, matched, firstOnly, either, laterOnly}) freeSet(set);
 }
 
+namespace {
+
+// The sets of the last geometry built on this thread, outside the records' memory: every
+// series of a simulation has the same geometry, so its sets are built once per worker and
+// copied after. Copies take the same allocations, in the same order, as a build.
+class OmegaSetsMemo {
+public:
+    using Key = std::array<std::int32_t, 6>;
+
+    bool holds(const Key& key) const { return valid && stored == key; }
+
+    void keep(const Key& key, const std::array<const PositionSet*, 7>& sets)
+    {
+        valid = false;
+        try {
+            for (std::size_t i = 0; i < sets.size(); ++i) {
+                capacities[i] = sets[i]->capacity;
+                starts[i].assign(sets[i]->starts, sets[i]->starts + sets[i]->count);
+                ends[i].assign(sets[i]->ends, sets[i]->ends + sets[i]->count);
+            }
+        } catch (const std::bad_alloc&) {
+            return; // nothing kept: the next series builds its sets again
+        }
+        stored = key;
+        valid = true;
+    }
+
+    PositionSet* copy(std::size_t i) const
+    {
+        PositionSet* set = resetSet(nullptr, capacities[i]);
+        if (set == nullptr) return nullptr;
+        std::copy(starts[i].begin(), starts[i].end(), set->starts);
+        std::copy(ends[i].begin(), ends[i].end(), set->ends);
+        set->count = static_cast<std::uint16_t>(starts[i].size());
+        return set;
+    }
+
+private:
+    bool valid = false;
+    Key stored{};
+    std::array<std::uint16_t, 7> capacities{};
+    std::array<std::vector<std::uint16_t>, 7> starts;
+    std::array<std::vector<std::uint16_t>, 7> ends;
+};
+
+thread_local OmegaSetsMemo omegaMemo;
+
+} // namespace
+
 bool OmegaSets::build(const SeriesHeader& series, std::int32_t tmin, std::int32_t tmax)
+{
+    const OmegaSetsMemo::Key key{series.dwSeriesSize, series.wImpulseSize, series.wMinPulses,
+                                 series.wMaxPulses,  tmin,                tmax};
+    if (omegaMemo.holds(key)) {
+        minus = omegaMemo.copy(0);
+        tilda = omegaMemo.copy(1);
+        plus = omegaMemo.copy(2);
+        if (minus == nullptr || tilda == nullptr || plus == nullptr) return false;
+        matched = omegaMemo.copy(3);
+        firstOnly = omegaMemo.copy(4);
+        either = omegaMemo.copy(5);
+        laterOnly = omegaMemo.copy(6);
+        return matched != nullptr && firstOnly != nullptr && either != nullptr && laterOnly != nullptr;
+    }
+    if (!compute(series, tmin, tmax)) return false;
+    omegaMemo.keep(key, {minus, tilda, plus, matched, firstOnly, either, laterOnly});
+    return true;
+}
+
+bool OmegaSets::compute(const SeriesHeader& series, std::int32_t tmin, std::int32_t tmax)
 {
     const std::int32_t n = series.wImpulseSize;
     const std::int32_t size = series.dwSeriesSize;

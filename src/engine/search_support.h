@@ -41,6 +41,9 @@ struct OmegaSets {
     // Builds the sets for the series with the given interval bounds. False when memory
     // runs out (the sets are then released).
     bool build(const SeriesHeader& series, std::int32_t tmin, std::int32_t tmax);
+
+private:
+    bool compute(const SeriesHeader& series, std::int32_t tmin, std::int32_t tmax);
 };
 
 // Working arrays of the three passes over N positions, and of chain retraces.
