@@ -149,11 +149,14 @@ void accumulatePass(const PositionSet& set, std::int32_t startCost, const MatchT
                     std::int32_t tmin, std::int32_t tmax, UnknownCountArrays& a)
 {
     FirstMinWindow window(a.windowPositions, a.windowValues, tmax - tmin + 1);
+    const std::int32_t* costs = matches.row(row).costs;
+    std::int32_t* accumulated = a.accumulated;
+    std::int32_t* predecessors = a.predecessor;
     std::int32_t nextPush = 0;
     forEachPosition(set, [&](std::int32_t m) {
         // Every position below m holds its value for this pass: earlier positions of the
         // pass are done, the others do not change during it.
-        for (; nextPush <= m - tmin; ++nextPush) window.push(nextPush, a.accumulated[nextPush]);
+        for (; nextPush <= m - tmin; ++nextPush) window.push(nextPush, accumulated[nextPush]);
         window.dropBelow(m - tmax);
         std::int32_t best = startCost;
         std::int32_t predecessor = chainStartsHere;
@@ -161,8 +164,8 @@ void accumulatePass(const PositionSet& set, std::int32_t startCost, const MatchT
             best = window.minValue();
             predecessor = window.minPosition();
         }
-        a.accumulated[m] = wrapAdd(best, matches.at(row, m).cost);
-        a.predecessor[m] = predecessor;
+        accumulated[m] = wrapAdd(best, costs[m]);
+        predecessors[m] = predecessor;
     });
 }
 
