@@ -50,14 +50,27 @@ public:
         if (lowest > low) low = lowest;
     }
 
-    bool empty() const { return filled == 0 || low > last; }
-    std::int32_t minPosition() const { return fromPreviousBlock() ? suffixPositions[low] : runPosition; }
-    std::int32_t minValue() const { return fromPreviousBlock() ? values[low] : runValue; }
+    // best and its position become the window's first minimum where that is lower than
+    // best. Where the window reaches into the previous block, that block's first minimum
+    // from the low edge wins unless the current block's is lower (an equal one is
+    // earlier). Selections, not branches: which one wins depends on the data.
+    void lower(std::int32_t& best, std::int32_t& position) const
+    {
+        if (filled == 0 || low > last) return;
+        std::int32_t value = runValue;
+        std::int32_t at = runPosition;
+        if (previousBlock && low < blockStart) {
+            const std::int32_t earlier = values[low];
+            const bool takeEarlier = !(runValue < earlier);
+            value = takeEarlier ? earlier : value;
+            at = takeEarlier ? suffixPositions[low] : at;
+        }
+        const bool lowerThanBest = value < best;
+        best = lowerThanBest ? value : best;
+        position = lowerThanBest ? at : position;
+    }
 
 private:
-    // The window reaches into the previous block, whose first minimum from the low edge
-    // is lower than the current block's (an equal one is earlier, so it wins too).
-    bool fromPreviousBlock() const { return previousBlock && low < blockStart && !(runValue < values[low]); }
 
     // The first minimum from every position of the full current block to its end,
     // over its values in place.

@@ -160,10 +160,7 @@ void accumulatePass(const PositionSet& set, std::int32_t startCost, const MatchT
         window.dropBelow(m - tmax);
         std::int32_t best = startCost;
         std::int32_t predecessor = chainStartsHere;
-        if (!window.empty() && window.minValue() < best) {
-            best = window.minValue();
-            predecessor = window.minPosition();
-        }
+        window.lower(best, predecessor);
         accumulated[m] = wrapAdd(best, costs[m]);
         predecessors[m] = predecessor;
     });

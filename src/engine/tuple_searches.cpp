@@ -160,10 +160,7 @@ private:
                 window.dropBelow(m - tmax);
                 std::int32_t best = startCost;
                 std::int32_t predecessor = chainStartsHere;
-                if (!window.empty() && window.minValue() < best) {
-                    best = window.minValue();
-                    predecessor = window.minPosition();
-                }
+                window.lower(best, predecessor);
                 const std::int32_t own = st.matches.row(memberRows[l]).costs[m];
                 std::int32_t& cost = st.layerCosts[l][m];
                 std::int32_t& link = st.layerPredecessors[l][m];

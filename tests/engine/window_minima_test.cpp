@@ -82,9 +82,13 @@ TEST(FirstMinWindow, EveryWindowHasTheFirstMinimumOfItsScan)
                     at = q;
                 }
             }
-            ASSERT_FALSE(window.empty());
-            ASSERT_EQ(window.minValue(), best) << "trial " << trial << " m " << m;
-            ASSERT_EQ(window.minPosition(), at) << "trial " << trial << " m " << m;
+            std::int32_t lowered = INT32_MAX, position = -1;
+            window.lower(lowered, position);
+            ASSERT_EQ(lowered, best) << "trial " << trial << " m " << m;
+            ASSERT_EQ(position, at) << "trial " << trial << " m " << m;
+            std::int32_t kept = best, keptPosition = -1; // an equal value does not lower
+            window.lower(kept, keptPosition);
+            ASSERT_EQ(keptPosition, -1);
         }
     }
 }
