@@ -2,18 +2,13 @@
 // with a direct examination of every admitted part where the costs could leave 32 bits.
 #include "engine/etalon_match.h"
 
+#include "engine/prefix_rows.h"
+
 #include "model/wrapping.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-// The kernels over a chunk of positions are built for AVX2 as well as for the baseline
-// processor; the loader picks the version the machine runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define MIROKEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define MIROKEL_VECTOR_CLONES
-#endif
 
 namespace mirokel {
 
@@ -118,19 +113,6 @@ void EtalonMatchers::matchRange(std::uint16_t listIndex, std::int32_t first, std
 
 namespace {
 
-// The arrays of one chunk of positions. Every pointer names its own array, so the loops
-// over positions vectorize.
-struct ChunkArrays {
-    std::int32_t* __restrict prefix;      // rows j = 0 … n of S[j], chunk width apart
-    std::int32_t* __restrict correlation; // running Σ_{i<j} e[i]·x[m + i]
-    std::int32_t* __restrict suffixMin;
-    std::int32_t* __restrict suffixEnd;
-    std::int32_t* __restrict partCost;
-    std::int32_t* __restrict partStart;
-    std::int32_t* __restrict partEnd;
-    std::int32_t rowStride;
-};
-
 // Branch-free selection, so that the compiler turns the loops over positions into
 // vector code: maskIf gives all ones for true, select picks by such a mask.
 inline std::int32_t maskIf(bool condition) { return -static_cast<std::int32_t>(condition); }
@@ -163,28 +145,6 @@ inline void examineStart(const std::int32_t* __restrict suffixMin, const std::in
         partCost[k] = select(better, cost, partCost[k]);
         partStart[k] = select(better, g, partStart[k]);
         partEnd[k] = select(better, suffixEnd[k] - 1, partEnd[k]);
-    }
-}
-
-// Accumulates the correlation of the etalon with the series sample by sample for all
-// positions at once, and keeps the prefix sums S[j] = P[j] − 2·Σ_{i<j} e[i]·x[m + i]
-// where the search of parts reads them.
-MIROKEL_VECTOR_CLONES
-void computePrefixRows(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x, std::int32_t width,
-                       const ChunkArrays& a)
-{
-    std::int32_t* __restrict correlation = a.correlation;
-    for (std::int32_t k = 0; k < width; ++k) correlation[k] = 0;
-    if (e.prefixNeeded[0] != 0)
-        for (std::int32_t k = 0; k < width; ++k) a.prefix[k] = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t sample = e.samples[i];
-        const std::int16_t* __restrict xs = x + i;
-        for (std::int32_t k = 0; k < width; ++k) correlation[k] += sample * xs[k];
-        if (e.prefixNeeded[i + 1] == 0) continue;
-        std::int32_t* __restrict row = a.prefix + static_cast<std::size_t>(i + 1) * a.rowStride;
-        const std::int32_t energy = e.energy[i + 1];
-        for (std::int32_t k = 0; k < width; ++k) row[k] = energy - 2 * correlation[k];
     }
 }
 
