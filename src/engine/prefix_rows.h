@@ -5,16 +5,9 @@
 #pragma once
 
 #include "engine/etalon_match.h"
+#include "platform/vector_clones.h"
 
 #include <cstdint>
-
-// The loops over a chunk of positions are built for AVX2 as well as for the baseline
-// processor; the loader picks the version the machine runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define MIROKEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define MIROKEL_VECTOR_CLONES
-#endif
 
 namespace mirokel {
 

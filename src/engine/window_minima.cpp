@@ -2,6 +2,7 @@
 #include "engine/window_minima.h"
 
 #include "model/wrapping.h"
+#include "platform/vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -56,6 +57,7 @@ void WindowMinima::twoBlocks(const std::int32_t* from, std::int32_t start, std::
 
 // The positions split into segments where each window is found the same way, so that
 // each segment is one plain loop.
+MIROKEL_VECTOR_CLONES
 void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const
 {
     auto fill = [&](std::int32_t from, std::int32_t to, auto minimum) {

@@ -1,6 +1,8 @@
 // The two generators of the random source.
 #include "model/random_streams.h"
 
+#include "platform/vector_clones.h"
+
 #include <algorithm>
 
 namespace mirokel {
@@ -79,6 +81,7 @@ const GaussCycles& gaussCycles()
     return cycles;
 }
 
+MIROKEL_VECTOR_CLONES
 void addGaussNoise(const std::int16_t* pure, std::int16_t* noisy, std::int32_t count, std::int16_t sigma,
                    std::uint16_t& stream)
 {
