@@ -2,6 +2,7 @@
 // with a direct examination of every admitted part where the costs could leave 32 bits.
 #include "engine/etalon_match.h"
 
+#include "engine/best_parts.h"
 #include "engine/prefix_rows.h"
 
 #include "model/wrapping.h"
@@ -112,74 +113,6 @@ void EtalonMatchers::matchRange(std::uint16_t listIndex, std::int32_t first, std
 }
 
 namespace {
-
-// Branch-free selection, so that the compiler turns the loops over positions into
-// vector code: maskIf gives all ones for true, select picks by such a mask.
-inline std::int32_t maskIf(bool condition) { return -static_cast<std::int32_t>(condition); }
-inline std::int32_t select(std::int32_t mask, std::int32_t ifSet, std::int32_t ifClear)
-{
-    return (ifSet & mask) | (ifClear & ~mask);
-}
-
-// Takes S[j] into the suffix minimum of every position; the lower index wins on ties.
-inline void lowerSuffixMinimum(const std::int32_t* __restrict prefixJ, std::int32_t* __restrict suffixMin,
-                               std::int32_t* __restrict suffixEnd, std::int32_t j, std::int32_t width)
-{
-    for (std::int32_t k = 0; k < width; ++k) {
-        const std::int32_t lower = maskIf(prefixJ[k] <= suffixMin[k]);
-        suffixMin[k] = select(lower, prefixJ[k], suffixMin[k]);
-        suffixEnd[k] = select(lower, j, suffixEnd[k]);
-    }
-}
-
-// Examines the best part starting at g of every position; an equal cost takes the lower
-// start, which is examined later.
-inline void examineStart(const std::int32_t* __restrict suffixMin, const std::int32_t* __restrict suffixEnd,
-                         const std::int32_t* __restrict prefixG, std::int32_t* __restrict partCost,
-                         std::int32_t* __restrict partStart, std::int32_t* __restrict partEnd, std::int32_t g,
-                         std::int32_t width)
-{
-    for (std::int32_t k = 0; k < width; ++k) {
-        const std::int32_t cost = suffixMin[k] - prefixG[k];
-        const std::int32_t better = maskIf(cost <= partCost[k]);
-        partCost[k] = select(better, cost, partCost[k]);
-        partStart[k] = select(better, g, partStart[k]);
-        partEnd[k] = select(better, suffixEnd[k] - 1, partEnd[k]);
-    }
-}
-
-// For every position of the chunk, the first cheapest admitted part: ends are swept from
-// n down, keeping the first index of the suffix minimum; each start g is examined once
-// its least admitted end is reached. Starts come in descending order, so an equal cost
-// moves the choice to the lower start, as an ascending examination would keep it.
-MIROKEL_VECTOR_CLONES
-void findBestParts(const EtalonMatcher& e, std::int32_t n, std::int32_t width, const ChunkArrays& a)
-{
-    const std::int32_t* __restrict whole = a.prefix + static_cast<std::size_t>(n) * a.rowStride;
-    std::int32_t* __restrict suffixMin = a.suffixMin;
-    std::int32_t* __restrict suffixEnd = a.suffixEnd;
-    std::int32_t* __restrict partCost = a.partCost;
-    std::int32_t* __restrict partStart = a.partStart;
-    std::int32_t* __restrict partEnd = a.partEnd;
-    for (std::int32_t k = 0; k < width; ++k) {
-        suffixMin[k] = whole[k];
-        suffixEnd[k] = n;
-        partCost[k] = INT32_MAX;
-        partStart[k] = 0;
-        partEnd[k] = 0;
-    }
-    std::int32_t g = e.admittedStarts - 1;
-    for (std::int32_t j = n; g >= 0; --j) {
-        const std::int32_t* __restrict prefixJ = a.prefix + static_cast<std::size_t>(j) * a.rowStride;
-        if (j < n) {
-            lowerSuffixMinimum(prefixJ, suffixMin, suffixEnd, j, width);
-        }
-        for (; g >= 0 && e.firstAdmittedEnd[g] + 1 == j; --g) {
-            const std::int32_t* __restrict prefixG = a.prefix + static_cast<std::size_t>(g) * a.rowStride;
-            examineStart(suffixMin, suffixEnd, prefixG, partCost, partStart, partEnd, g, width);
-        }
-    }
-}
 
 // Writes the match of every position: the best part where it is strictly cheaper than
 // the whole etalon, else the whole etalon.

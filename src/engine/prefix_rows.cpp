@@ -3,11 +3,6 @@
 // and takes two samples per multiply-add.
 #include "engine/prefix_rows.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MIROKEL_AVX2_KERNEL 1
-#include <immintrin.h>
-#endif
-
 namespace mirokel {
 
 namespace {
@@ -32,7 +27,7 @@ void prefixRowsFrom(const EtalonMatcher& e, std::int32_t n, const std::int16_t* 
     }
 }
 
-#ifdef MIROKEL_AVX2_KERNEL
+#ifdef MIROKEL_AVX2_KERNELS
 
 // Row j of the groups: S[j] = P[j] − 2·correlation, positions back in order.
 template <int Groups>
@@ -82,12 +77,6 @@ __attribute__((target("avx2"))) void prefixRowsAvx2(const EtalonMatcher& e, std:
     }
 }
 
-bool hasAvx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 #endif
 
 } // namespace
@@ -96,7 +85,7 @@ void computePrefixRows(const EtalonMatcher& e, std::int32_t n, const std::int16_
                        const ChunkArrays& a)
 {
     std::int32_t done = 0;
-#ifdef MIROKEL_AVX2_KERNEL
+#ifdef MIROKEL_AVX2_KERNELS
     if (hasAvx2()) {
         for (; done + 64 <= width; done += 64) prefixRowsAvx2<4>(e, n, x, done, a);
         for (; done + 16 <= width; done += 16) prefixRowsAvx2<1>(e, n, x, done, a);
