@@ -43,7 +43,7 @@ void EtalonMatchers::prepare(WorkBlock& block, std::span<const PulseHeader> alph
     matchers = block.take<EtalonMatcher>(count);
     zeros = block.take<std::int16_t>(length);
     prefix = block.take<std::int64_t>(length + 1u);
-    chunkPrefix = block.take<std::int32_t>((length + 1u) * chunkWidth);
+    chunkPrefix = block.takeScratch<std::int32_t>((length + 1u) * chunkWidth);
     chunkCorrelation = block.take<std::int32_t>(chunkWidth);
     suffixMin = block.take<std::int32_t>(chunkWidth);
     suffixEnd = block.take<std::int32_t>(chunkWidth);
@@ -198,10 +198,11 @@ void MatchTable::prepare(WorkBlock& block, std::uint16_t rowCount, std::int32_t 
     rows = rowCount;
     width = std::max(positions, 0);
     const std::size_t entries = (std::size_t{rowCount} + 1) * static_cast<std::size_t>(width);
-    costs = block.take<std::int32_t>(entries);
-    slots = block.take<std::int16_t>(entries);
-    cutStarts = block.take<std::int16_t>(entries);
-    cutEnds = block.take<std::int16_t>(entries);
+    // Every search clears or fills the rows over the positions it reads.
+    costs = block.takeScratch<std::int32_t>(entries);
+    slots = block.takeScratch<std::int16_t>(entries);
+    cutStarts = block.takeScratch<std::int16_t>(entries);
+    cutEnds = block.takeScratch<std::int16_t>(entries);
 }
 
 void MatchTable::clearRow(std::uint16_t r, const Match& empty)

@@ -107,10 +107,11 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     arrays.prepare(block, size);
     layerCosts = block.take<std::int32_t*>(layerCount);
     layerPredecessors = block.take<std::int32_t*>(layerCount);
-    std::int32_t* costs = block.take<std::int32_t>(layerCount * perLayer);
-    std::int32_t* links = block.take<std::int32_t>(layerCount * perLayer);
-    std::int32_t* windowPositions = block.take<std::int32_t>(layerCount * perLayer);
-    std::int32_t* windowValues = block.take<std::int32_t>(layerCount * perLayer);
+    // Filled before each search; the windows write every position they later read.
+    std::int32_t* costs = block.takeScratch<std::int32_t>(layerCount * perLayer);
+    std::int32_t* links = block.takeScratch<std::int32_t>(layerCount * perLayer);
+    std::int32_t* windowPositions = block.takeScratch<std::int32_t>(layerCount * perLayer);
+    std::int32_t* windowValues = block.takeScratch<std::int32_t>(layerCount * perLayer);
     layerWindows = block.take<FirstMinWindow>(layerCount);
     for (std::size_t l = 0; l < layerCount; ++l) {
         layerCosts[l] = costs + l * perLayer;
@@ -153,7 +154,8 @@ const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t mat
     ChainBuffer::reserve(block, pulses);
     if (!block.allocate()) return rowsFailure;
     rows = pointerBlock.take<std::int32_t*>(static_cast<std::size_t>(pulses));
-    std::int32_t* costs = block.take<std::int32_t>(static_cast<std::size_t>(pulses) * size);
+    // Each pulse's row is written over its range before any read of it.
+    std::int32_t* costs = block.takeScratch<std::int32_t>(static_cast<std::size_t>(pulses) * size);
     for (std::int32_t j = 0; j < pulses; ++j) rows[j] = costs + static_cast<std::size_t>(j) * size;
     windowPrefix = block.take<std::int32_t>(size);
     windowSuffix = block.take<std::int32_t>(size);

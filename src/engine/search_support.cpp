@@ -133,12 +133,13 @@ void UnknownCountArrays::reserve(WorkBlock& block, std::int32_t seriesSize)
 void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
 {
     const auto size = static_cast<std::size_t>(seriesSize);
-    accumulated = block.take<std::int32_t>(size);
-    predecessor = block.take<std::int32_t>(size);
-    windowPositions = block.take<std::int32_t>(size);
-    windowValues = block.take<std::int32_t>(size);
-    keptMeasures = block.take<std::int32_t>(size);
-    keptEnds = block.take<std::int32_t>(size);
+    // Filled before each search, or written before they are read.
+    accumulated = block.takeScratch<std::int32_t>(size);
+    predecessor = block.takeScratch<std::int32_t>(size);
+    windowPositions = block.takeScratch<std::int32_t>(size);
+    windowValues = block.takeScratch<std::int32_t>(size);
+    keptMeasures = block.takeScratch<std::int32_t>(size);
+    keptEnds = block.takeScratch<std::int32_t>(size);
 }
 
 namespace {

@@ -1,12 +1,15 @@
 // Working storage of a search carved out of one allocation: the arrays are laid out in
 // the order they are taken, each aligned for its type. One allocation per block keeps
-// every out-of-memory path of a search a single, named failure.
+// every out-of-memory path of a search a single, named failure. Arrays start zeroed,
+// except scratch arrays that the search writes before it reads them: zeroing the large
+// cost rows and match tables of every series would cost more than some searches.
 #pragma once
 
 #include "platform/allocation.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace mirokel {
 
@@ -27,13 +30,21 @@ public:
 
     bool allocate()
     {
-        base = static_cast<std::byte*>(allocateZeroed(bytes));
+        base = static_cast<std::byte*>(allocateUninitialized(bytes));
         used = 0;
         return base != nullptr;
     }
 
     template <class T>
     T* take(std::size_t count)
+    {
+        T* array = takeScratch<T>(count);
+        std::memset(static_cast<void*>(array), 0, count * sizeof(T));
+        return array;
+    }
+
+    template <class T>
+    T* takeScratch(std::size_t count)
     {
         used = align(used, alignof(T));
         T* array = reinterpret_cast<T*>(base + used);

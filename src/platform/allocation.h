@@ -11,7 +11,10 @@ namespace mirokel {
 // Allocates `bytes` bytes filled with zero; null on failure (or when the hook says so).
 void* allocateZeroed(std::size_t bytes);
 
-// Releases memory from allocateZeroed; accepts null.
+// Allocates `bytes` bytes left as they are, with the same hook and counts; null on failure.
+void* allocateUninitialized(std::size_t bytes);
+
+// Releases memory from allocateZeroed or allocateUninitialized; accepts null.
 void releaseMemory(void* block);
 
 // Zero-filled array of `count` elements of a trivially constructible type; null on failure.
