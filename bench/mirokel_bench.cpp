@@ -155,8 +155,8 @@ struct SimulationScenario {
 const SimulationScenario simulations[] = {
     {"simulate-detect-unknown-whole", "detection of whole pulses, unknown count", 4, 1, 100, 1},
     {"simulate-joint-cutoff", "joint detection of cut-off pulses (25% lost), 20 etalons", 8, 4, 75, 20},
-    {"simulate-tuples-known", "recognition of 3 tuples of 3 etalons, known count", 36, 40, 100, 9},
-    {"simulate-tuples-unknown", "recognition of 3 tuples of 3 etalons, unknown count", 40, 40, 100, 9},
+    {"simulate-tuples-known", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, known count", 36, 40, 100, 14},
+    {"simulate-tuples-unknown", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, unknown count", 40, 40, 100, 14},
 };
 
 // Runs the simulation of the scenario on `threads` threads; its duration in seconds, or a
@@ -171,7 +171,7 @@ double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
     std::vector<std::uint16_t> list;
     for (std::uint16_t k = 1; k <= scenario.etalons; ++k) list.push_back(k);
     SeriesHeader* series = getCutOffSeriesHeader(window, alphabetSlots, impulseSize, tmin, tmax, seriesLength, nullptr);
-    const std::int32_t tuples[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    const std::int32_t tuples[3][3] = {{3, 7, 5}, {5, 9, 11}, {2, 8, 14}};
     const std::int32_t sizes[3] = {3, 3, 3};
     const std::int32_t* rows[3] = {tuples[0], tuples[1], tuples[2]};
     addSomeSelectedSubsetToSeriesHeader(window, sizes, rows, 3, 10, 10, 1, 4, 1, series);

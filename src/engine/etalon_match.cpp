@@ -80,18 +80,26 @@ void EtalonMatchers::prepareMatcher(EtalonMatcher& e, WorkBlock& block, const Pu
     e.anyPart = false;
     e.admittedStarts = 0;
     std::fill_n(e.prefixNeeded, n + 1, std::uint8_t{0});
-    e.prefixNeeded[n] = 1;
+    // Partial energies that never wrap grow with j, so the least admitted end of a later
+    // start is never below an earlier start's: its search can go on from there.
+    const bool growing = sumSquares <= int32Limit;
+    std::int32_t lowestEnd = n;
+    std::int32_t previousEnd = 0;
     for (std::int32_t g = 0; g < n; ++g) {
         e.firstAdmittedEnd[g] = -1;
         if (!(wrapSub(e.energy[n], e.energy[g]) > e.threshold)) continue;
-        std::int32_t h = g;
+        std::int32_t h = growing ? std::max(g, previousEnd) : g;
         while (!(wrapSub(e.energy[h + 1], e.energy[g]) > e.threshold)) ++h;
         e.firstAdmittedEnd[g] = static_cast<std::int16_t>(h);
+        previousEnd = h;
         e.anyPart = true;
         e.admittedStarts = g + 1;
         e.prefixNeeded[g] = 1;
-        std::fill(e.prefixNeeded + h + 1, e.prefixNeeded + n + 1, std::uint8_t{1});
+        lowestEnd = std::min(lowestEnd, h);
     }
+    // Every end from the lowest admitted one on is read.
+    std::fill(e.prefixNeeded + lowestEnd + 1, e.prefixNeeded + n + 1, std::uint8_t{1});
+    e.prefixNeeded[n] = 1;
     // Every part cost is bounded by Σ |e|·(|e| + 2·max|x|); below 2³¹ nothing wraps, and
     // with a threshold that did not wrap either, the partial energies grow monotonically:
     // the admitted starts are a prefix 0 … admittedStarts − 1, the least admitted end grows
@@ -225,6 +233,28 @@ std::uint16_t firstListing(const EtalonMatchers& matchers, std::uint16_t li)
     return li;
 }
 
+// Each position of `best` takes the candidate's match where that is strictly cheaper; by
+// selection, so that the loop vectorizes.
+MIROKEL_VECTOR_CLONES
+void keepCheaper(const MatchRow& best, const MatchRow& candidate, std::int32_t first, std::int32_t last)
+{
+    std::int32_t* __restrict costs = best.costs;
+    std::int16_t* __restrict slots = best.slots;
+    std::int16_t* __restrict cutStarts = best.cutStarts;
+    std::int16_t* __restrict cutEnds = best.cutEnds;
+    const std::int32_t* __restrict newCosts = candidate.costs;
+    const std::int16_t* __restrict newSlots = candidate.slots;
+    const std::int16_t* __restrict newStarts = candidate.cutStarts;
+    const std::int16_t* __restrict newEnds = candidate.cutEnds;
+    for (std::int32_t m = first; m <= last; ++m) {
+        const bool cheaper = newCosts[m] < costs[m];
+        costs[m] = cheaper ? newCosts[m] : costs[m];
+        slots[m] = cheaper ? newSlots[m] : slots[m];
+        cutStarts[m] = cheaper ? newStarts[m] : cutStarts[m];
+        cutEnds[m] = cheaper ? newEnds[m] : cutEnds[m];
+    }
+}
+
 } // namespace
 
 void MatchTable::fillRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last)
@@ -250,8 +280,7 @@ void MatchTable::fillCombinedRange(const EtalonMatchers& matchers, std::int32_t 
     for (std::uint16_t li = 1; li < matchers.count(); ++li) {
         if (firstListing(matchers, li) != li) continue;
         matchers.matchRange(li, first, last, candidate);
-        for (std::int32_t m = first; m <= last; ++m)
-            if (candidate.costs[m] < best.costs[m]) best.store(m, candidate.at(m));
+        keepCheaper(best, candidate, first, last);
     }
 }
 
