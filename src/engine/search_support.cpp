@@ -1,6 +1,8 @@
 // Position sets, passes of accumulated costs, and retraces shared by the chain searches.
 #include "engine/search_support.h"
 
+#include "engine/unknown_count_pass.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -127,7 +129,7 @@ bool OmegaSets::compute(const SeriesHeader& series, std::int32_t tmin, std::int3
 
 void UnknownCountArrays::reserve(WorkBlock& block, std::int32_t seriesSize)
 {
-    for (int i = 0; i < 6; ++i) block.reserve<std::int32_t>(static_cast<std::size_t>(seriesSize));
+    for (int i = 0; i < 8; ++i) block.reserve<std::int32_t>(static_cast<std::size_t>(seriesSize));
 }
 
 void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
@@ -140,32 +142,11 @@ void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
     windowValues = block.takeScratch<std::int32_t>(size);
     keptMeasures = block.takeScratch<std::int32_t>(size);
     keptEnds = block.takeScratch<std::int32_t>(size);
+    prefixValues = block.takeScratch<std::int32_t>(size);
+    prefixPositions = block.takeScratch<std::int32_t>(size);
 }
 
 namespace {
-
-// One pass over `set`: each position takes the first cheapest predecessor in
-// m − tmax … m − tmin whose accumulated cost is below `startCost`, or starts a chain.
-void accumulatePass(const PositionSet& set, std::int32_t startCost, const MatchTable& matches, std::uint16_t row,
-                    std::int32_t tmin, std::int32_t tmax, UnknownCountArrays& a)
-{
-    FirstMinWindow window(a.windowPositions, a.windowValues, tmax - tmin + 1);
-    const std::int32_t* costs = matches.row(row).costs;
-    std::int32_t* accumulated = a.accumulated;
-    std::int32_t* predecessors = a.predecessor;
-    std::int32_t nextPush = 0;
-    forEachPosition(set, [&](std::int32_t m) {
-        // Every position below m holds its value for this pass: earlier positions of the
-        // pass are done, the others do not change during it.
-        for (; nextPush <= m - tmin; ++nextPush) window.push(nextPush, accumulated[nextPush]);
-        window.dropBelow(m - tmax);
-        std::int32_t best = startCost;
-        std::int32_t predecessor = chainStartsHere;
-        window.lower(best, predecessor);
-        accumulated[m] = wrapAdd(best, costs[m]);
-        predecessors[m] = predecessor;
-    });
-}
 
 } // namespace
 
@@ -178,8 +159,11 @@ void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, st
         a.accumulated[m] = matches.at(row, m).cost;
         a.predecessor[m] = firstPulseOnly;
     });
-    accumulatePass(*sets.either, 0, matches, row, tmin, tmax, a);
-    accumulatePass(*sets.laterOnly, unreachedCost, matches, row, tmin, tmax, a);
+    const std::int32_t* costs = matches.row(row).costs;
+    const PassArrays arrays{a.accumulated,  a.predecessor,    a.prefixValues,
+                            a.prefixPositions, a.windowValues, a.windowPositions};
+    accumulatePass(*sets.either, 0, costs, tmin, tmax, arrays);
+    accumulatePass(*sets.laterOnly, unreachedCost, costs, tmin, tmax, arrays);
 }
 
 void ChainBuffer::reserve(WorkBlock& block, std::int32_t capacity)

@@ -54,6 +54,8 @@ struct UnknownCountArrays {
     std::int32_t* windowValues;
     std::int32_t* keptMeasures; // the ends a chains record keeps, while they are ranked
     std::int32_t* keptEnds;
+    std::int32_t* prefixValues; // first minima of the passes from their block's start
+    std::int32_t* prefixPositions;
 
     static void reserve(WorkBlock& block, std::int32_t seriesSize);
     void prepare(WorkBlock& block, std::int32_t seriesSize);
