@@ -26,15 +26,28 @@ constexpr const char* driverCaption = " About statCutoffDavrune ";
 
 // ---- Error measures ----------------------------------------------------------------------
 
-// The reconstructed sample of detected pulse i at offset j of its window.
-std::int32_t reconstructedSample(const SeriesHeader& s, std::int32_t i, std::int32_t j)
-{
-    const std::int32_t number = s.lpDetEtalonNumbers[i];
-    if (number < 1 || number > s.wPulsesListSize || s.lpPulsesList == nullptr) return 0;
-    const PulseHeader* etalon = s.lpPulsesList[number - 1];
-    if (etalon == nullptr || etalon->lpData == nullptr || j >= etalon->wLength) return 0;
-    return j >= s.lpDetFirstSamples[i] && j <= s.lpDetLastSamples[i] ? etalon->lpData[j] : 0;
-}
+// What detected pulse i reconstructs at offset j of its window: its etalon's sample
+// within its cut, 0 elsewhere or without an etalon.
+class ReconstructedPulse {
+public:
+    ReconstructedPulse(const SeriesHeader& s, std::int32_t i)
+    {
+        const std::int32_t number = s.lpDetEtalonNumbers[i];
+        if (number < 1 || number > s.wPulsesListSize || s.lpPulsesList == nullptr) return;
+        const PulseHeader* etalon = s.lpPulsesList[number - 1];
+        if (etalon == nullptr || etalon->lpData == nullptr) return;
+        data = etalon->lpData;
+        first = std::max<std::int32_t>(s.lpDetFirstSamples[i], 0);
+        last = std::min<std::int32_t>(s.lpDetLastSamples[i], etalon->wLength - 1);
+    }
+
+    std::int32_t at(std::int32_t j) const { return j >= first && j <= last ? data[j] : 0; }
+
+private:
+    const std::int16_t* data = nullptr;
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+};
 
 // ---- The run's private storage ----------------------------------------------------------
 
@@ -642,15 +655,15 @@ std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
         const std::int32_t start = s.lpDetPositions[i];
         const std::int32_t owned =
             increasing && i + 1 < pulses ? std::min<std::int32_t>(n, s.lpDetPositions[i + 1] - start) : n;
-        for (std::int32_t j = 0; j < owned; ++j) {
+        const ReconstructedPulse pulse(s, i);
+        for (std::int32_t j = std::max(0, -start); j < owned && start + j < size; ++j) {
             const std::int32_t k = start + j;
-            if (k < 0 || k >= size) continue;
             bool mine = true;
             for (std::int32_t later = i + 1; later < pulses && mine && !increasing; ++later)
                 mine = !(s.lpDetPositions[later] <= k && k < s.lpDetPositions[later] + n);
             if (!mine) continue;
             const std::int32_t pure = s.lpPureData[k];
-            const std::int32_t difference = pure - reconstructedSample(s, i, j);
+            const std::int32_t difference = pure - pulse.at(j);
             sum = wrapAdd(sum, wrapSub(wrapMul(difference, difference), wrapMul(pure, pure)));
         }
     }
