@@ -2,6 +2,7 @@
 #include "engine/search_support.h"
 
 #include "engine/unknown_count_pass.h"
+#include "platform/vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -358,12 +359,20 @@ namespace {
 
 // The first position of the lowest value of values[from … to] below `ceiling`, or −1: the
 // lowest value first, in a loop that vectorizes, then the first position holding it.
+MIROKEL_VECTOR_CLONES
 std::int32_t firstMinimumBelow(const std::int32_t* values, std::int32_t from, std::int32_t to, std::int32_t ceiling)
 {
     std::int32_t lowest = ceiling;
     for (std::int32_t q = from; q <= to; ++q) lowest = std::min(lowest, values[q]);
     if (!(lowest < ceiling)) return -1;
+    // Sixteen positions at a time up to the block that holds it, then one by one.
+    constexpr std::int32_t block = 16;
     std::int32_t q = from;
+    for (; q + block - 1 <= to; q += block) {
+        bool holds = false;
+        for (std::int32_t k = 0; k < block; ++k) holds |= values[q + k] == lowest;
+        if (holds) break;
+    }
     while (values[q] != lowest) ++q;
     return q;
 }
