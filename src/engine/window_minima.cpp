@@ -22,37 +22,95 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     const std::int32_t width = tmax - tmin + 1;
     lastBlock = count == 0 ? 0 : (count - 1) / width * width;
     const std::int32_t* from = values + first;
-    std::int32_t start = 0;
-    for (; start + 2 * width <= count; start += 2 * width) twoBlocks(from, start, width);
-    for (; start < count; start += width) oneBlock(from, start, std::min(width, count - start));
+    for (std::int32_t start = 0; start < count; start += width) {
+        const std::int32_t length = std::min(width, count - start);
+#ifdef MIROKEL_AVX2_KERNELS
+        if (hasAvx2()) {
+            blockAvx2(from, start, length);
+            continue;
+        }
+#endif
+        block(from, start, length);
+    }
 }
 
-// The running minima of a block forwards and backwards, as two independent chains.
-void WindowMinima::oneBlock(const std::int32_t* from, std::int32_t start, std::int32_t length)
+#ifdef MIROKEL_AVX2_KERNELS
+
+namespace {
+
+// In-register scans of eight values: the minimum of each lane with the lanes before it
+// (forwards) or after it (backwards), lanes beyond the register counting as `ceiling`.
+__attribute__((target("avx2"))) inline __m256i scanForwards(__m256i v, __m256i ceiling)
 {
-    std::int32_t forwards = ceiling;
-    std::int32_t backwards = ceiling;
+    v = _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)), ceiling, 0x01));
+    v = _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5)), ceiling, 0x03));
+    return _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)), ceiling, 0x0F));
+}
+
+__attribute__((target("avx2"))) inline __m256i scanBackwards(__m256i v, __m256i ceiling)
+{
+    v = _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)), ceiling, 0x80));
+    v = _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 7, 7)), ceiling, 0xC0));
+    return _mm256_min_epi32(v, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 5, 6, 7, 7, 7, 7, 7)), ceiling, 0xF0));
+}
+
+} // namespace
+
+// The running minima of a block eight values at a time, each register scanned in place
+// and joined to the minimum carried from the registers before it.
+__attribute__((target("avx2"))) void WindowMinima::blockAvx2(const std::int32_t* from, std::int32_t start,
+                                                             std::int32_t length)
+{
+    const __m256i top = _mm256_set1_epi32(ceiling);
+    const std::int32_t end = start + length;
+    __m256i carry = top;
+    std::int32_t i = start;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i minima = _mm256_min_epi32(scanForwards(v, top), carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + i), minima);
+        carry = _mm256_permutevar8x32_epi32(minima, _mm256_set1_epi32(7));
+    }
+    for (std::int32_t run = _mm256_cvtsi256_si32(carry); i < end; ++i) prefix[i] = run = std::min(run, from[i]);
+    carry = top;
+    i = end;
+    for (; i - 8 >= start; i -= 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 8));
+        const __m256i minima = _mm256_min_epi32(scanBackwards(v, top), carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(suffix + i - 8), minima);
+        carry = _mm256_permutevar8x32_epi32(minima, _mm256_setzero_si256());
+    }
+    for (std::int32_t run = _mm256_cvtsi256_si32(carry); i > start; --i) suffix[i - 1] = run = std::min(run, from[i - 1]);
+}
+
+#endif
+
+// The running minima of a block forwards and backwards. Each direction runs over both
+// halves at once, as four independent chains; then the second half's minima from the
+// start take in the first half's, and the first half's to the end the second half's.
+MIROKEL_VECTOR_CLONES
+void WindowMinima::block(const std::int32_t* from, std::int32_t start, std::int32_t length)
+{
+    const std::int32_t half = length / 2;
+    const std::int32_t middle = start + half;
     const std::int32_t last = start + length - 1;
-    for (std::int32_t i = 0; i < length; ++i) {
+    std::int32_t forwards = ceiling, laterForwards = ceiling;
+    std::int32_t backwards = ceiling, earlierBackwards = ceiling;
+    for (std::int32_t i = 0; i < half; ++i) {
         prefix[start + i] = forwards = std::min(forwards, from[start + i]);
+        prefix[middle + i] = laterForwards = std::min(laterForwards, from[middle + i]);
         suffix[last - i] = backwards = std::min(backwards, from[last - i]);
+        suffix[middle - 1 - i] = earlierBackwards = std::min(earlierBackwards, from[middle - 1 - i]);
     }
-}
-
-// Two whole neighbouring blocks at once: four independent chains.
-void WindowMinima::twoBlocks(const std::int32_t* from, std::int32_t start, std::int32_t width)
-{
-    std::int32_t forwards = ceiling, backwards = ceiling;
-    std::int32_t nextForwards = ceiling, nextBackwards = ceiling;
-    const std::int32_t next = start + width;
-    const std::int32_t last = next - 1;
-    const std::int32_t nextLast = next + width - 1;
-    for (std::int32_t i = 0; i < width; ++i) {
-        prefix[start + i] = forwards = std::min(forwards, from[start + i]);
-        suffix[last - i] = backwards = std::min(backwards, from[last - i]);
-        prefix[next + i] = nextForwards = std::min(nextForwards, from[next + i]);
-        suffix[nextLast - i] = nextBackwards = std::min(nextBackwards, from[nextLast - i]);
+    if (length % 2 != 0) { // the second half is one longer
+        prefix[last] = std::min(laterForwards, from[last]);
+        suffix[middle] = std::min(backwards, from[middle]);
     }
+    if (half == 0) return;
+    const std::int32_t firstHalf = prefix[middle - 1];
+    const std::int32_t secondHalf = suffix[middle];
+    for (std::int32_t i = middle; i <= last; ++i) prefix[i] = std::min(prefix[i], firstHalf);
+    for (std::int32_t i = start; i < middle; ++i) suffix[i] = std::min(suffix[i], secondHalf);
 }
 
 // The positions split into segments where each window is found the same way, so that

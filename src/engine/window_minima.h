@@ -4,6 +4,8 @@
 // from each block's start and towards each block's end answer every window with two reads.
 #pragma once
 
+#include "platform/vector_clones.h"
+
 #include <cstdint>
 
 namespace mirokel {
@@ -27,8 +29,10 @@ public:
     void addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 
 private:
-    void oneBlock(const std::int32_t* from, std::int32_t start, std::int32_t length);
-    void twoBlocks(const std::int32_t* from, std::int32_t start, std::int32_t width);
+    void block(const std::int32_t* from, std::int32_t start, std::int32_t length);
+#ifdef MIROKEL_AVX2_KERNELS
+    void blockAvx2(const std::int32_t* from, std::int32_t start, std::int32_t length);
+#endif
 
     std::int32_t* prefix; // minimum from the block's start up to here
     std::int32_t* suffix; // minimum from here up to the block's end
