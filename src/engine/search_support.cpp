@@ -139,8 +139,8 @@ void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
     // Filled before each search, or written before they are read.
     accumulated = block.takeScratch<std::int32_t>(size);
     predecessor = block.takeScratch<std::int32_t>(size);
-    windowPositions = block.takeScratch<std::int32_t>(size);
-    windowValues = block.takeScratch<std::int32_t>(size);
+    suffixValues = block.takeScratch<std::int32_t>(size);
+    suffixPositions = block.takeScratch<std::int32_t>(size);
     keptMeasures = block.takeScratch<std::int32_t>(size);
     keptEnds = block.takeScratch<std::int32_t>(size);
     prefixValues = block.takeScratch<std::int32_t>(size);
@@ -161,8 +161,8 @@ void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, st
         a.predecessor[m] = firstPulseOnly;
     });
     const std::int32_t* costs = matches.row(row).costs;
-    const PassArrays arrays{a.accumulated,  a.predecessor,    a.prefixValues,
-                            a.prefixPositions, a.windowValues, a.windowPositions};
+    const PassArrays arrays{a.accumulated,     a.predecessor,  a.prefixValues,
+                            a.prefixPositions, a.suffixValues, a.suffixPositions};
     accumulatePass(*sets.either, 0, costs, tmin, tmax, arrays);
     accumulatePass(*sets.laterOnly, unreachedCost, costs, tmin, tmax, arrays);
 }

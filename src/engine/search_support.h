@@ -50,12 +50,12 @@ private:
 struct UnknownCountArrays {
     std::int32_t* accumulated;
     std::int32_t* predecessor;
-    std::int32_t* windowPositions;
-    std::int32_t* windowValues;
     std::int32_t* keptMeasures; // the ends a chains record keeps, while they are ranked
     std::int32_t* keptEnds;
     std::int32_t* prefixValues; // first minima of the passes from their block's start
     std::int32_t* prefixPositions;
+    std::int32_t* suffixValues; // first minima of the passes to their block's end
+    std::int32_t* suffixPositions;
 
     static void reserve(WorkBlock& block, std::int32_t seriesSize);
     void prepare(WorkBlock& block, std::int32_t seriesSize);
