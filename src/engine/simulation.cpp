@@ -11,8 +11,11 @@
 #include <chrono>
 #include <array>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -201,12 +204,40 @@ struct ErrorSums {
     }
 };
 
-// A worker's part of the grid: the series begin … end − 1 in the order of the grid, built
-// in its own record with its own streams and etalon sequence, and processed with its own
-// chains record.
-struct Worker {
+// A piece of the share that one worker takes at a time: the series begin … end − 1 in the
+// order of the grid, reached from the start of the grid point holding `begin`, at series
+// `pointStart`, where the streams stand as `streams`.
+struct Chunk {
+    std::int64_t pointStart = 0;
     std::int64_t begin = 0;
     std::int64_t end = 0;
+    RandomStreams streams;
+};
+
+// The share cut into chunks, which the workers take in order as they become free: the cost
+// of a series grows with its pulse count, so equal parts in the grid's order would leave
+// one worker with the long series.
+struct ChunkList {
+    Chunk* chunks = nullptr;
+    std::int64_t count = 0;
+    std::int64_t capacity = 0;
+
+    ~ChunkList() { releaseMemory(chunks); }
+
+    bool allocate(std::int64_t most)
+    {
+        chunks = static_cast<Chunk*>(allocateUninitialized(static_cast<std::size_t>(most) * sizeof(Chunk)));
+        if (chunks == nullptr) return false;
+        std::uninitialized_default_construct_n(chunks, most);
+        capacity = most;
+        return true;
+    }
+};
+
+// A worker builds its series in its own record with its own streams and etalon sequence,
+// and processes them with its own chains record. Aligned apart, so that one worker's
+// streams never share a cache line with another's.
+struct alignas(128) Worker {
     RandomStreams streams;
     SeriesHeader* series = nullptr;
     ChainsHeader* chains = nullptr;
@@ -247,18 +278,22 @@ private:
     bool checkInputs();
     bool prepare();
     bool prepareWorkers();
+    bool prepareChunks();
     template <class Visit>
-    bool forEachSeries(SeriesHeader& series, EtalonSequence& sequence, Visit visit) const;
+    void forEachSeries(SeriesHeader& series, EtalonSequence& sequence, std::int64_t from, Visit visit) const;
+    void skipSeries(Worker& worker, const SeriesJob& job) const;
     void startPoint(SeriesHeader& series, EtalonSequence& sequence, std::int32_t pulses, std::int32_t& period,
                     std::int32_t& trueTuple) const;
     void stepSequence(SeriesHeader& series, EtalonSequence& sequence, std::int32_t repeat, std::int32_t pulses,
                       std::int32_t period, std::int64_t& nextChange, std::int32_t& trueTuple) const;
     void work(Worker& worker);
+    bool workChunk(Worker& worker, const Chunk& chunk);
     void workGuarded(Worker& worker);
     bool buildSeries(Worker& worker, const SeriesJob& job);
     void takeList(SeriesJob& job, const EtalonSequence& sequence) const;
     void process(Worker& worker, const SeriesJob& job);
     bool runWorkers();
+    std::size_t startThreads();
     bool stopped() const;
     void reportProgress(bool final);
     void storeTables();
@@ -280,13 +315,20 @@ private:
     SimulationTuples tuples;
     std::uint16_t repeats = 0;
     std::int64_t total = 0;     // series of the grid
-    std::int64_t shareSize = 0; // series of the share this run computes
+    std::int64_t shareBegin = 0; // the share this run computes: series shareBegin …
+    std::int64_t shareSize = 0;  // … shareBegin + shareSize − 1
     std::int64_t lastReported = -1;
 
     std::array<Worker, maxWorkers> workers;
     std::size_t workerCount = 0;
+    ChunkList chunks;
+    std::atomic<std::int64_t> nextChunk{0};
+    std::size_t lastWorker = 0; // the worker that took the last chunk
     std::atomic<std::int64_t> processed{0};
-    std::atomic<std::int32_t> finished{0}; // workers done with their share
+    std::mutex finishing;
+    std::condition_variable finishedSignal;
+    std::size_t finished = 0;  // threads done with their work, under `finishing`
+    bool onCallingThread = false; // the one worker runs on the calling thread and reports progress
     std::atomic<bool> stopping{false};     // a worker failed: the others stop too
     std::atomic<bool> failed{false};
     std::atomic<bool> exhausted{false};    // a worker ran out of memory outside the records
@@ -320,7 +362,8 @@ bool SimulationRun::prepare()
     // The tuple modes need their tuples whatever the series type: a series-type command
     // leaves the processing mode as it was, so mode 40 may meet a plain series.
     const bool tupleMode = mode == 36 || mode == 40;
-    return !tupleMode || tuples.prepare(window, s, mode == 40);
+    if (tupleMode && !tuples.prepare(window, s, mode == 40)) return false;
+    return prepareChunks();
 }
 
 // Each worker gets its chains record, its copy of the series record, its etalon sequence
@@ -329,11 +372,10 @@ bool SimulationRun::prepareWorkers()
 {
     const std::int64_t shares = std::max<std::int64_t>(1, context.control.shareCount);
     const std::int64_t index = std::clamp<std::int64_t>(context.control.shareIndex, 1, shares);
-    const std::int64_t shareBegin = total * (index - 1) / shares;
-    const std::int64_t share = total * index / shares - shareBegin;
+    shareBegin = total * (index - 1) / shares;
+    shareSize = total * index / shares - shareBegin;
     const std::int64_t wanted = std::clamp<std::int64_t>(context.control.threads, 1, maxWorkers);
-    workerCount = static_cast<std::size_t>(std::max<std::int64_t>(1, std::min(wanted, share)));
-    shareSize = share;
+    workerCount = static_cast<std::size_t>(std::max<std::int64_t>(1, std::min(wanted, shareSize)));
     for (std::size_t w = 0; w < workerCount; ++w) {
         Worker& worker = workers[w];
         worker.chains = getChainsHeader(window, 10, s.wMaxPulses, nullptr);
@@ -352,10 +394,50 @@ bool SimulationRun::prepareWorkers()
             showMessage(window, "Нет памяти для ErrorSums!", driverCaption);
             return false;
         }
-        worker.begin = shareBegin + share * static_cast<std::int64_t>(w) / static_cast<std::int64_t>(workerCount);
-        worker.end = shareBegin + share * static_cast<std::int64_t>(w + 1) / static_cast<std::int64_t>(workerCount);
-        worker.streams = context.streams;
     }
+    return true;
+}
+
+// Cuts the share into chunks and walks the grid up to the last of them, counting the
+// draws of every series without building it, for the streams at the start of each
+// chunk's grid point. One worker takes the share whole; several take chunks of at most a
+// grid point, small enough that about sixteen fall to each worker.
+bool SimulationRun::prepareChunks()
+{
+    const bool alone = workerCount == 1;
+    const std::int64_t length =
+        alone ? std::max<std::int64_t>(1, shareSize)
+              : std::clamp<std::int64_t>(shareSize / (16 * static_cast<std::int64_t>(workerCount)), 1, repeats);
+    const std::int64_t most = alone ? 1 : shareSize / length + shareSize / std::max<std::int64_t>(1, repeats) + 3;
+    if (!chunks.allocate(most)) {
+        showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
+        return false;
+    }
+    if (shareSize == 0) return true;
+    Worker& walker = workers[0];
+    walker.streams = context.streams;
+    RandomStreams pointStreams = walker.streams;
+    std::int64_t pointStart = 0;
+    forEachSeries(*walker.series, walker.sequence, 0, [&](const SeriesJob& job) {
+        if (job.index % repeats == 0) {
+            pointStreams = walker.streams;
+            pointStart = job.index;
+        }
+        if (job.index >= shareBegin + shareSize) return false;
+        Chunk* open = chunks.count > 0 ? &chunks.chunks[chunks.count - 1] : nullptr;
+        const bool starts = open == nullptr || (!alone && (job.index == pointStart || job.index - open->begin == length));
+        if (starts && job.index >= shareBegin) {
+            if (chunks.count == chunks.capacity) return false;
+            chunks.chunks[chunks.count++] = Chunk{pointStart, job.index, job.index + 1, pointStreams};
+        } else if (open != nullptr) {
+            open->end = job.index + 1;
+        }
+        // Past the start of the last chunk the walk has nothing left to find.
+        if (alone && job.index >= shareBegin) return false;
+        skipSeries(walker, job);
+        return true;
+    });
+    if (alone && chunks.count == 1) chunks.chunks[0].end = shareBegin + shareSize;
     return true;
 }
 
@@ -371,7 +453,7 @@ std::int32_t SimulationRun::run()
     s.wSelectedSubsetSize = selectedAtEntry;
     if (!complete) return 0;
     // The record and the streams are left as the last series of the grid left them.
-    const Worker& last = workers[workerCount - 1];
+    const Worker& last = workers[lastWorker];
     if (shareSize > 0) copySeriesHeader(window, *last.series, &s); // same capacities: nothing is allocated
     s.wSelectedSubsetSize = selectedAtEntry;
     context.streams = last.streams;
@@ -387,26 +469,29 @@ std::int32_t SimulationRun::run()
     return 1;
 }
 
-// Visits every series of the grid in order, with the etalon sequence and the tuple of
-// `series` stepped as the repeats go; stops when `visit` returns false.
+// Visits the series of the grid in order from the start of the grid point that holds
+// series `from`, with the etalon sequence and the tuple of `series` stepped as the repeats
+// go; stops when `visit` returns false.
 template <class Visit>
-bool SimulationRun::forEachSeries(SeriesHeader& series, EtalonSequence& steps, Visit visit) const
+void SimulationRun::forEachSeries(SeriesHeader& series, EtalonSequence& steps, std::int64_t from, Visit visit) const
 {
-    std::int64_t index = 0;
-    for (std::int32_t j = 0; j < errors.wVariousPulses; ++j) {
+    const std::int64_t firstPoint = repeats == 0 ? 0 : from / repeats;
+    const auto firstJ = static_cast<std::int32_t>(firstPoint / errors.wNoiseLevels);
+    const auto firstK = static_cast<std::int32_t>(firstPoint % errors.wNoiseLevels);
+    std::int64_t index = firstPoint * repeats;
+    for (std::int32_t j = firstJ; j < errors.wVariousPulses; ++j) {
         const std::int32_t pulses = errors.wPulseValues[j];
-        for (std::int32_t k = 0; k < errors.wNoiseLevels; ++k) {
+        for (std::int32_t k = j == firstJ ? firstK : 0; k < errors.wNoiseLevels; ++k) {
             std::int32_t period = 0;
             std::int32_t trueTuple = 1;
             startPoint(series, steps, pulses, period, trueTuple);
             std::int64_t nextChange = period;
             for (std::int32_t r = 0; r < repeats; ++r, ++index) {
                 stepSequence(series, steps, r, pulses, period, nextChange, trueTuple);
-                if (!visit(SeriesJob{j, k, pulses, trueTuple, index, {}, 0})) return false;
+                if (!visit(SeriesJob{j, k, pulses, trueTuple, index, {}, 0})) return;
             }
         }
     }
-    return true;
 }
 
 // The change period and the subset of the series at the start of a grid point.
@@ -470,39 +555,59 @@ bool SimulationRun::stopped() const
     return stopping.load() || (context.control.cancel != nullptr && context.control.cancel->load());
 }
 
-// Builds and processes the worker's share. The series before it are walked through
-// without being built, their draws and subset placements counted, so that the share
-// starts from the streams and the sequence a sequential run would have. A series the
-// builder refuses (its message is shown) stops every worker.
+// Counts the draws of the job's series and places its subset in the worker's sequence,
+// as building it would, without building it.
+void SimulationRun::skipSeries(Worker& worker, const SeriesJob& job) const
+{
+    const std::span<std::uint16_t> etalons(worker.sequence.etalons, static_cast<std::size_t>(worker.sequence.size));
+    skipSeriesBuild(*worker.series, alphabetSize, static_cast<std::uint16_t>(job.pulses), etalons, worker.streams);
+    worker.streams.wNoiseSeed = advance15(worker.streams.wNoiseSeed, 12 * static_cast<std::uint64_t>(s.dwSeriesSize));
+}
+
+// Takes chunks in order until none is left or the run stops.
 void SimulationRun::work(Worker& worker)
 {
-    const bool alone = workerCount == 1;
-    const std::uint64_t noiseDraws = 12 * static_cast<std::uint64_t>(s.dwSeriesSize);
-    const std::span<std::uint16_t> etalons(worker.sequence.etalons, static_cast<std::size_t>(worker.sequence.size));
-    forEachSeries(*worker.series, worker.sequence, [&](SeriesJob job) {
-        if (job.index < worker.begin) {
-            skipSeriesBuild(*worker.series, alphabetSize, static_cast<std::uint16_t>(job.pulses), etalons,
-                            worker.streams);
-            worker.streams.wNoiseSeed = advance15(worker.streams.wNoiseSeed, noiseDraws);
+    for (;;) {
+        const std::int64_t c = nextChunk.fetch_add(1);
+        if (c >= chunks.count || stopped()) return;
+        if (!workChunk(worker, chunks.chunks[c])) return;
+        if (c == chunks.count - 1) lastWorker = static_cast<std::size_t>(&worker - workers.data());
+    }
+}
+
+// Builds and processes the chunk's series. The series of its grid point before it are
+// walked through without being built, so that it starts from the streams and the sequence
+// a sequential run would have. A series the builder refuses (its message is shown) stops
+// every worker. False when the run stops.
+bool SimulationRun::workChunk(Worker& worker, const Chunk& chunk)
+{
+    bool going = true;
+    worker.streams = chunk.streams;
+    forEachSeries(*worker.series, worker.sequence, chunk.pointStart, [&](SeriesJob job) {
+        if (job.index < chunk.begin) {
+            skipSeries(worker, job);
             return true;
         }
-        if (job.index >= worker.end || stopped()) return false;
+        if (job.index >= chunk.end) return false;
+        if (stopped()) return going = false;
         if (!buildSeries(worker, job)) {
             failed.store(true);
             stopping.store(true);
-            return false;
+            return going = false;
         }
         takeList(job, worker.sequence);
         process(worker, job);
-        if (alone) reportProgress(false);
+        if (onCallingThread) reportProgress(false);
         return true;
     });
+    return going;
 }
 
 // A worker whose messages or searches run out of memory stops the run; nothing escapes
 // its thread.
 void SimulationRun::workGuarded(Worker& worker)
 {
+    const BlockReuseScope reuse; // the searches' storage of one series serves the next
     try {
         work(worker);
     } catch (const std::exception&) {
@@ -556,37 +661,51 @@ void SimulationRun::process(Worker& worker, const SeriesJob& job)
 }
 
 // One worker runs on the calling thread; several run on threads of their own while the
-// calling thread reports progress every 100 ms (a message box a worker asks the window
-// for is shown meanwhile). A thread that cannot be started stops the run. True when every
-// series was processed.
+// calling thread reports progress every 20 ms (a message box a worker asks the window for
+// is shown meanwhile). The workers take the chunks as they come, so a thread that cannot
+// be started only leaves the work to the others; when none can, the calling thread does
+// it all. True when every series was processed.
 bool SimulationRun::runWorkers()
 {
-    bool started = true;
-    if (workerCount == 1) {
+    std::size_t started = 0;
+    if (workerCount > 1) started = startThreads();
+    if (started == 0) {
+        onCallingThread = true;
         workGuarded(workers[0]);
     } else {
-        for (std::size_t w = 0; w < workerCount && started; ++w) {
-            try {
-                workers[w].thread = std::thread([this, &worker = workers[w]] {
-                    workGuarded(worker);
-                    finished.fetch_add(1);
-                });
-            } catch (const std::system_error&) {
-                started = false;
-                stopping.store(true);
-                finished.fetch_add(static_cast<std::int32_t>(workerCount - w));
-            }
+        std::unique_lock lock(finishing);
+        while (finished < started) {
+            if (finishedSignal.wait_for(lock, std::chrono::milliseconds(20)) != std::cv_status::timeout) continue;
+            if (!context.control.progress) continue;
+            lock.unlock();
+            context.control.progress(processed.load(), shareSize);
+            lock.lock();
         }
-        while (finished.load() < static_cast<std::int32_t>(workerCount)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (context.control.progress) context.control.progress(processed.load(), shareSize);
-        }
-        for (std::size_t w = 0; w < workerCount; ++w)
-            if (workers[w].thread.joinable()) workers[w].thread.join();
     }
-    if (!started) showMessage(window, "The simulation's worker threads could not be started.", driverCaption);
+    for (std::size_t w = 0; w < started; ++w) workers[w].thread.join();
     if (exhausted.load()) showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
-    return started && !failed.load() && !stopped() && processed.load() == shareSize;
+    return !failed.load() && !stopped() && processed.load() == shareSize;
+}
+
+// Starts a thread for each worker, in order, until one cannot be started; the number
+// started.
+std::size_t SimulationRun::startThreads()
+{
+    for (std::size_t w = 0; w < workerCount; ++w) {
+        try {
+            workers[w].thread = std::thread([this, &worker = workers[w]] {
+                workGuarded(worker);
+                {
+                    const std::lock_guard lock(finishing);
+                    ++finished;
+                }
+                finishedSignal.notify_one();
+            });
+        } catch (const std::system_error&) {
+            return w;
+        }
+    }
+    return workerCount;
 }
 
 // Reports about every thousandth of the run, and once at its end.

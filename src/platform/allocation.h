@@ -25,6 +25,19 @@ T* allocateArray(std::size_t count)
     return static_cast<T*>(allocateZeroed(count * sizeof(T)));
 }
 
+// While one is alive on a thread, large blocks released on that thread are kept and
+// handed out again for requests of about their size (zero-filled where asked), instead of
+// going back to the system and coming back as fresh pages: a simulation allocates the
+// same working storage for every series. Each request still passes the failure hook and
+// the counts see kept blocks as released. The last scope of a thread frees what it kept.
+class BlockReuseScope {
+public:
+    BlockReuseScope();
+    ~BlockReuseScope();
+    BlockReuseScope(const BlockReuseScope&) = delete;
+    BlockReuseScope& operator=(const BlockReuseScope&) = delete;
+};
+
 // Test hook: the k-th allocation from now fails (k = 1 is the next one); k = 0 disables.
 void failAllocationAt(std::int64_t k);
 
