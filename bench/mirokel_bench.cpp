@@ -3,14 +3,17 @@
 // with the fast routine and with its direct transcription, and reports series per second
 // for both and their ratio (single thread).
 //
-// The simulation scenarios run the statistical simulation over the default grid on every
-// core and report its duration.
+// The simulation scenarios run the statistical simulation over the default grid on one
+// thread and on every core, alternately, and report the median durations, µs per series,
+// the scaling, and the ratio of the processing scenario of the same routine.
 //
-// Usage: mirokel-bench [--seconds S] [--fast-only] [scenario …]
-//        (default: every scenario, 2 s for each routine)
+// Usage: mirokel-bench [--seconds S] [--runs R] [--fast-only] [scenario …]
+//        (default: every scenario, 2 s for each routine, 3 runs of each simulation)
 #include "direct_searches.h"
+#include "direct_tuples.h"
 #include "engine/chain_searches.h"
 #include "engine/simulation.h"
+#include "engine/tuple_searches.h"
 #include "model/series_builder.h"
 #include "model/subsets.h"
 #include "platform/scripted/scripted_window.h"
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +42,45 @@ constexpr std::uint16_t tmax = 181;
 constexpr std::int16_t noiseLevel = 20;
 constexpr int poolSize = 16;
 
+using TupleRecognition = std::int32_t (*)(Window&, std::span<const PulseHeader>, const std::int32_t*,
+                                          const std::int32_t* const*, std::int32_t, std::uint16_t, std::uint16_t,
+                                          std::uint16_t, std::uint16_t, ChainsHeader*, SeriesHeader*);
+
+// The tuples of the tuple scenarios, with tuple series placing them as the workbench's
+// " Tuples of pulses" setting does (employment 4).
+const std::int32_t benchTuples[3][3] = {{3, 7, 5}, {5, 9, 11}, {2, 8, 14}};
+
+// Gives the series the bench tuples as its subsets, the first one selected.
+void addBenchTuples(Window& window, SeriesHeader* series)
+{
+    const std::int32_t sizes[3] = {3, 3, 3};
+    const std::int32_t* rows[3] = {benchTuples[0], benchTuples[1], benchTuples[2]};
+    addSomeSelectedSubsetToSeriesHeader(window, sizes, rows, 3, 10, 10, 1, 4, 1, series);
+}
+
+// The tuple recognitions with unknown count, their debugging flag kept here.
+std::int32_t recognizeTuplesUnknownCountFast(Window& window, std::span<const PulseHeader> alphabet,
+                                             const std::int32_t* sizes, const std::int32_t* const* tuples,
+                                             std::int32_t count, std::uint16_t proceeding, std::uint16_t tmin,
+                                             std::uint16_t tmax, std::uint16_t energy, ChainsHeader* header,
+                                             SeriesHeader* series)
+{
+    std::int32_t debugRepeat = 0;
+    return recognizeTuplesUnknownCount(window, alphabet, sizes, tuples, count, proceeding, tmin, tmax, energy, header,
+                                       series, debugRepeat);
+}
+
+std::int32_t recognizeTuplesUnknownCountDirect(Window& window, std::span<const PulseHeader> alphabet,
+                                               const std::int32_t* sizes, const std::int32_t* const* tuples,
+                                               std::int32_t count, std::uint16_t proceeding, std::uint16_t tmin,
+                                               std::uint16_t tmax, std::uint16_t energy, ChainsHeader* header,
+                                               SeriesHeader* series)
+{
+    std::int32_t debugRepeat = 0;
+    return direct::recognizeTuplesUnknownCount(window, alphabet, sizes, tuples, count, proceeding, tmin, tmax, energy,
+                                               header, series, debugRepeat);
+}
+
 struct Scenario {
     const char* name;
     const char* description;
@@ -45,20 +88,29 @@ struct Scenario {
     std::uint16_t energyLevel; // making and processing, percent
     std::uint16_t etalons;     // listed etalons 1 … etalons
     bool oneEtalonSeries;      // every pulse of a series is the first drawn etalon
-    ChainSearch fast;
-    ChainSearch direct;
+    bool tuples;               // the series place the bench tuples; the routines recognise them
+    ChainSearch fast = nullptr;
+    ChainSearch direct = nullptr;
+    TupleRecognition fastTuples = nullptr;
+    TupleRecognition directTuples = nullptr;
 };
 
 const Scenario scenarios[] = {
-    {"detect-unknown-whole", "unknown-count detection, whole pulses, one etalon", true, 100, 1, true,
+    {"detect-unknown-whole", "unknown-count detection, whole pulses, one etalon", true, 100, 1, true, false,
      detectUnknownCount, direct::detectUnknownCount},
     {"joint-cutoff", "joint detection and identification, cut-off pulses (25% lost), 20 etalons", true, 75, 20,
-     false, detectUnknownCount, direct::detectUnknownCount},
-    {"detect-known", "known-count detection, whole pulses, one etalon", false, 100, 1, true, detectKnownCount,
+     false, false, detectUnknownCount, direct::detectUnknownCount},
+    {"detect-known", "known-count detection, whole pulses, one etalon", false, 100, 1, true, false, detectKnownCount,
      direct::detectKnownCount},
-    {"recognize-unknown", "recognition with unknown count, whole pulses, 20 etalons", true, 100, 20, true,
+    {"recognize-unknown", "recognition with unknown count, whole pulses, 20 etalons", true, 100, 20, true, false,
      recognizeUnknownCount, direct::recognizeUnknownCount},
+    {"tuples-known", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, known count", false, 100, 14, false, true,
+     nullptr, nullptr, recognizeTuplesKnownCount, direct::recognizeTuplesKnownCount},
+    {"tuples-unknown", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, unknown count", true, 100, 14, false, true,
+     nullptr, nullptr, recognizeTuplesUnknownCountFast, recognizeTuplesUnknownCountDirect},
 };
+
+enum class Routine { fast, direct };
 
 // The alphabet, a pool of series built from the fixed-seed streams, and a chains record.
 class Workbench {
@@ -78,11 +130,19 @@ public:
         releaseAlphabet(slots, alphabetSlots);
     }
 
-    void process(ChainSearch search, int index)
+    void process(Routine routine, int index)
     {
         SeriesHeader* series = pool[static_cast<std::size_t>(index % poolSize)];
-        search(scripted.window(), slots, static_cast<std::uint16_t>(list.size()), list.data(), tmin, tmax,
-               scenario.energyLevel, chains, series);
+        const bool fast = routine == Routine::fast;
+        if (scenario.tuples) {
+            const std::int32_t sizes[3] = {3, 3, 3};
+            const std::int32_t* rows[3] = {benchTuples[0], benchTuples[1], benchTuples[2]};
+            (fast ? scenario.fastTuples : scenario.directTuples)(scripted.window(), slots, sizes, rows, 3, 1, tmin,
+                                                                 tmax, scenario.energyLevel, chains, series);
+            return;
+        }
+        (fast ? scenario.fast : scenario.direct)(scripted.window(), slots, static_cast<std::uint16_t>(list.size()),
+                                                 list.data(), tmin, tmax, scenario.energyLevel, chains, series);
     }
 
     bool quiet() const { return scripted.messages().empty(); }
@@ -94,9 +154,15 @@ private:
         for (std::uint16_t& etalon : sequence)
             etalon = list[static_cast<std::size_t>((nextSequenceRandom(streams.dwSequenceState) >> 3) % list.size())];
         if (scenario.oneEtalonSeries) sequence.fill(sequence[0]);
+        SeriesHeader* series = nullptr;
+        if (scenario.tuples) {
+            series = getCutOffSeriesHeader(scripted.window(), alphabetSlots, impulseSize, tmin, tmax, seriesLength,
+                                           nullptr);
+            addBenchTuples(scripted.window(), series);
+        }
         auto* build = scenario.unfixed ? makeUnfixedSeries : getCutOffSeries;
-        SeriesHeader* series = build(scripted.window(), alphabetSlots, slots, impulseSize, tmin, tmax, seriesLength, 18,
-                                     sequence, 128, scenario.energyLevel, nullptr, streams, nullptr);
+        series = build(scripted.window(), alphabetSlots, slots, impulseSize, tmin, tmax, seriesLength, 18, sequence,
+                       128, scenario.energyLevel, series, streams, nullptr);
         addNoise(scripted.window(), noiseLevel, 128, series, streams.wNoiseSeed);
         return series;
     }
@@ -123,18 +189,22 @@ double measure(double seconds, const std::function<void(int)>& step)
     return count / elapsed;
 }
 
-bool runScenario(const Scenario& scenario, double seconds, bool withDirect)
+// The scenario's fast and direct rates; its ratio is stored in `ratio` (0 without direct).
+bool runScenario(const Scenario& scenario, double seconds, bool withDirect, bool print, double& ratio)
 {
     Workbench bench(scenario);
-    const double fast = measure(seconds, [&](int i) { bench.process(scenario.fast, i); });
+    const double fast = measure(seconds, [&](int i) { bench.process(Routine::fast, i); });
+    ratio = 0;
     if (!withDirect) {
-        std::printf("%-22s fast %10.1f series/s   (%s)\n", scenario.name, fast, scenario.description);
+        if (print) std::printf("%-22s fast %10.1f series/s   (%s)\n", scenario.name, fast, scenario.description);
         std::fflush(stdout);
         return bench.quiet();
     }
-    const double direct = measure(seconds, [&](int i) { bench.process(scenario.direct, i); });
-    std::printf("%-22s fast %10.1f series/s   direct %9.1f series/s   ratio %6.1fx   (%s)\n", scenario.name, fast,
-                direct, fast / direct, scenario.description);
+    const double direct = measure(seconds, [&](int i) { bench.process(Routine::direct, i); });
+    ratio = fast / direct;
+    if (print)
+        std::printf("%-22s fast %10.1f series/s   direct %9.1f series/s   ratio %6.1fx   (%s)\n", scenario.name,
+                    fast, direct, ratio, scenario.description);
     std::fflush(stdout);
     return bench.quiet();
 }
@@ -149,14 +219,19 @@ struct SimulationScenario {
     std::uint16_t seriesType;
     std::uint16_t processingMode;
     std::uint16_t energyLevel;
-    std::uint16_t etalons; // etalons in use: 1 … etalons
+    std::uint16_t etalons;  // etalons in use: 1 … etalons
+    const char* processing; // the processing scenario of the same routine
 };
 
 const SimulationScenario simulations[] = {
-    {"simulate-detect-unknown-whole", "detection of whole pulses, unknown count", 4, 1, 100, 1},
-    {"simulate-joint-cutoff", "joint detection of cut-off pulses (25% lost), 20 etalons", 8, 4, 75, 20},
-    {"simulate-tuples-known", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, known count", 36, 40, 100, 14},
-    {"simulate-tuples-unknown", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, unknown count", 40, 40, 100, 14},
+    {"simulate-detect-unknown-whole", "detection of whole pulses, unknown count", 4, 1, 100, 1,
+     "detect-unknown-whole"},
+    {"simulate-joint-cutoff", "joint detection of cut-off pulses (25% lost), 20 etalons", 8, 4, 75, 20,
+     "joint-cutoff"},
+    {"simulate-tuples-known", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, known count", 36, 40, 100, 14,
+     "tuples-known"},
+    {"simulate-tuples-unknown", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, unknown count", 40, 40, 100, 14,
+     "tuples-unknown"},
 };
 
 // Runs the simulation of the scenario on `threads` threads; its duration in seconds, or a
@@ -171,10 +246,7 @@ double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
     std::vector<std::uint16_t> list;
     for (std::uint16_t k = 1; k <= scenario.etalons; ++k) list.push_back(k);
     SeriesHeader* series = getCutOffSeriesHeader(window, alphabetSlots, impulseSize, tmin, tmax, seriesLength, nullptr);
-    const std::int32_t tuples[3][3] = {{3, 7, 5}, {5, 9, 11}, {2, 8, 14}};
-    const std::int32_t sizes[3] = {3, 3, 3};
-    const std::int32_t* rows[3] = {tuples[0], tuples[1], tuples[2]};
-    addSomeSelectedSubsetToSeriesHeader(window, sizes, rows, 3, 10, 10, 1, 4, 1, series);
+    addBenchTuples(window, series);
     RestErrorHeader* errors = getRestErrHeader(window, 25, 29, 100, nullptr);
     initRestErrHeader(window, 25, 6, 1, 29, 0, 5, 100, errors);
     SystemClock clock;
@@ -193,20 +265,42 @@ double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
     return complete == 1 && scripted.messages().empty() ? seconds : -1.0;
 }
 
-// The scenario on one thread and on every core, with µs per series and the scaling.
-bool runSimulation(const SimulationScenario& scenario, std::uint32_t cores)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The scenario `runs` times on one thread and on every core, alternately: the median
+// times with µs per series, the scaling, and the ratio of its processing routine to the
+// direct transcription (0 when not measured).
+bool runSimulation(const SimulationScenario& scenario, std::uint32_t cores, int runs, double ratio)
 {
     constexpr double series = 72500;
-    const double one = timeSimulation(scenario, 1);
-    const double all = cores > 1 ? timeSimulation(scenario, cores) : one;
-    if (one < 0 || all < 0) {
-        std::printf("%-30s did not complete\n", scenario.name);
-        return false;
+    std::vector<double> ones, alls;
+    for (int run = 0; run < runs; ++run) {
+        ones.push_back(timeSimulation(scenario, 1));
+        alls.push_back(cores > 1 ? timeSimulation(scenario, cores) : ones.back());
+        if (ones.back() < 0 || alls.back() < 0) {
+            std::printf("%-30s did not complete\n", scenario.name);
+            return false;
+        }
     }
-    std::printf("%-30s 1 thread %7.2f s (%6.1f us/series)   %u threads %7.2f s   scaling %.2fx   (%s)\n",
-                scenario.name, one, one * 1e6 / series, cores, all, one / all, scenario.description);
+    const double one = median(ones);
+    const double all = median(alls);
+    std::printf("%-30s 1 thread %6.2f s (%5.1f us/series)   %u threads %6.2f s (%5.1f us/series)   scaling %.2fx",
+                scenario.name, one, one * 1e6 / series, cores, all, all * 1e6 / series, one / all);
+    if (ratio > 0) std::printf("   processing %.1fx direct", ratio);
+    std::printf("   (%s; median of %d)\n", scenario.description, runs);
     std::fflush(stdout);
     return true;
+}
+
+const Scenario* findScenario(const char* name)
+{
+    for (const Scenario& scenario : scenarios)
+        if (std::strcmp(scenario.name, name) == 0) return &scenario;
+    return nullptr;
 }
 
 } // namespace
@@ -214,15 +308,18 @@ bool runSimulation(const SimulationScenario& scenario, std::uint32_t cores)
 int main(int argc, char** argv)
 {
     double seconds = 2.0;
+    int runs = 3;
     bool withDirect = true;
     std::vector<std::string> chosen;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--fast-only") == 0) {
             withDirect = false;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: mirokel-bench [--seconds S] [--fast-only] [scenario …]\n");
+            std::fprintf(stderr, "usage: mirokel-bench [--seconds S] [--runs R] [--fast-only] [scenario …]\n");
             return 2;
         } else {
             chosen.emplace_back(argv[i]);
@@ -232,10 +329,16 @@ int main(int argc, char** argv)
         return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
     };
     bool ok = true;
+    std::map<std::string, double> ratios;
     for (const Scenario& scenario : scenarios)
-        if (wanted(scenario.name)) ok = runScenario(scenario, seconds, withDirect) && ok;
+        if (wanted(scenario.name)) ok = runScenario(scenario, seconds, withDirect, true, ratios[scenario.name]) && ok;
     const std::uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
-    for (const SimulationScenario& scenario : simulations)
-        if (wanted(scenario.name)) ok = runSimulation(scenario, threads) && ok;
+    for (const SimulationScenario& scenario : simulations) {
+        if (!wanted(scenario.name)) continue;
+        // The ratio of the routine, measured here when its scenario was not chosen.
+        if (withDirect && ratios.count(scenario.processing) == 0)
+            ok = runScenario(*findScenario(scenario.processing), seconds, true, false, ratios[scenario.processing]) && ok;
+        ok = runSimulation(scenario, threads, runs, ratios[scenario.processing]) && ok;
+    }
     return ok ? 0 : 1;
 }

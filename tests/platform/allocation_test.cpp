@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace mirokel {
 namespace {
 
@@ -40,6 +42,41 @@ TEST(Allocation, HookCanBeDisarmedAndOversizedArraysFail)
     EXPECT_NE(block, nullptr);
     releaseMemory(block);
     EXPECT_EQ(allocateArray<std::int64_t>(SIZE_MAX / 4), nullptr);
+}
+
+// Inside a reuse scope a large block released is handed out again for a request of about
+// its size, zero-filled where asked; every request still passes the hook, the counts see
+// the kept block as released, and small blocks are not kept.
+TEST(Allocation, ReuseScopeHandsLargeBlocksOutAgain)
+{
+    const std::int64_t live = liveAllocations();
+    {
+        const BlockReuseScope reuse;
+        auto* large = static_cast<std::uint8_t*>(allocateUninitialized(100'000));
+        ASSERT_NE(large, nullptr);
+        std::fill_n(large, 100'000, std::uint8_t{7});
+        releaseMemory(large);
+        EXPECT_EQ(liveAllocations(), live);
+
+        failAllocationAt(1);
+        EXPECT_EQ(allocateZeroed(100'000), nullptr) << "the hook fails a request a kept block could serve";
+        void* smaller = allocateUninitialized(10'000);
+        EXPECT_NE(smaller, large) << "a block far larger than asked is kept for a larger request";
+        releaseMemory(smaller);
+
+        auto* again = static_cast<std::uint8_t*>(allocateZeroed(90'000));
+        EXPECT_EQ(again, large);
+        EXPECT_TRUE(std::all_of(again, again + 90'000, [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(liveAllocations(), live + 1);
+        releaseMemory(again);
+
+        void* small = allocateUninitialized(64);
+        releaseMemory(small);
+        void* other = allocateUninitialized(64);
+        EXPECT_EQ(liveAllocations(), live + 1);
+        releaseMemory(other);
+    }
+    EXPECT_EQ(liveAllocations(), live);
 }
 
 } // namespace
