@@ -108,6 +108,23 @@ TEST(ChainSearches, CostsBeyondThirtyTwoBitsWrapAlike)
     }
 }
 
+// The extreme settings the workbench accepts: the longest series with Tmin equal to the
+// pulse length, pulses back to back (Tmax = Tmin = the pulse length), the largest noise and
+// all twenty etalons.
+TEST(ChainSearches, ExtremeAcceptedSettingsAgreeWithTheDirectSearches)
+{
+    SearchBench bench;
+    std::vector<std::uint16_t> list;
+    for (std::uint16_t k = 1; k <= 20; ++k) list.push_back(k);
+    for (const SeriesSettings& settings : {SeriesSettings{32767, 20, 40, 100, 10922, false, 820},
+                                           SeriesSettings{8000, 20, 20, 60, 10922}}) {
+        bench.build(settings, list);
+        for (const SearchPair& pair : searches)
+            expectSameOutcome(bench, pair, list, settings.makeEnergy,
+                              "length " + std::to_string(settings.length) + ", Tmax " + std::to_string(settings.tmax));
+    }
+}
+
 // On a noise-free series of one etalon every search finds the true pulses with the whole
 // etalon, and recognition names the etalon.
 TEST(ChainSearches, CleanSeriesAreFoundExactly)

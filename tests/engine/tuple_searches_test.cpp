@@ -160,6 +160,25 @@ TEST(TupleSearches, FastSearchesEqualTheDirectTranscriptions)
     }
 }
 
+// The extreme settings the workbench accepts: the longest series with Tmin equal to the
+// pulse length, pulses back to back, the largest noise, tuples of ten and ten candidates.
+TEST(TupleSearches, ExtremeAcceptedSettingsAgreeWithTheDirectSearches)
+{
+    std::uint16_t draw = 777;
+    Candidates candidates;
+    for (int c = 0; c < 10; ++c) candidates.tuples.push_back(randomTuple(draw, 10));
+    for (const SeriesSettings& settings : {SeriesSettings{32767, 20, 40, 100, 10922, false, 820},
+                                           SeriesSettings{8000, 20, 20, 60, 10922}}) {
+        SearchBench bench;
+        buildTupleSeries(bench, settings, candidates.tuples[3], false);
+        for (const TupleSearch& search : searches) {
+            ASSERT_TRUE(bench.sameOutcome([&] { return search.call(bench, candidates, 1, settings.makeEnergy, true); },
+                                          [&] { return search.call(bench, candidates, 1, settings.makeEnergy, false); }))
+                << search.name << ", length " << settings.length << ", Tmax " << settings.tmax;
+        }
+    }
+}
+
 // The diagnostic texts of the unknown-count searches: shown when the flag is set, the
 // same as the direct ones, never longer than their buffer, and the flag cleared.
 TEST(TupleSearches, DiagnosticTextsAreBoundedAndClearTheFlag)
