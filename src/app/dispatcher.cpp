@@ -1,14 +1,17 @@
 // The command dispatcher and the repaint requests the commands share.
 #include "app/application.h"
 #include "app/command_ids.h"
+#include "platform/out_of_memory.h"
 
 namespace mirokel {
 
 void onCommand(Application& app, std::uint16_t id)
 {
-    if (runProcessingCommand(app, id)) return;
-    if (runSimulationCommand(app, id)) return;
-    runSettingsCommand(app, id); // ids of no group do nothing
+    runGuarded(app.window, [&] {
+        if (runProcessingCommand(app, id)) return;
+        if (runSimulationCommand(app, id)) return;
+        runSettingsCommand(app, id); // ids of no group do nothing
+    });
 }
 
 void repaintGraph(Application& app, bool erase)

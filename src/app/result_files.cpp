@@ -52,7 +52,7 @@ Json pretender(const ChainsHeader& c, std::int64_t i)
 {
     const std::int32_t size = c.lpChainSizes == nullptr ? 0 : c.lpChainSizes[i];
     auto row = [&c, i](std::int16_t* const* rows) { return rows == nullptr ? nullptr : rows[i]; };
-    Json chain;
+    Json chain = Json::object();
     chain["distance"] = c.distance == nullptr ? 0 : c.distance[i];
     chain["size"] = size;
     chain["etalons"] = arrayOf(row(c.pulsesList), size, c.wMaxPulses);
@@ -66,7 +66,7 @@ Json pretender(const ChainsHeader& c, std::int64_t i)
 
 Json stateJson(const AppState& s)
 {
-    Json state;
+    Json state = Json::object();
     state["taskType"] = s.wTaskType;
     state["seriesType"] = s.wSeriesType;
     state["processingMode"] = s.wProcessingMode;
@@ -88,7 +88,7 @@ Json seriesJson(const SeriesHeader* series)
     const SeriesHeader& s = *series;
     const std::int64_t pulsesCapacity = s.wPulsesCapacity;
     const std::int64_t samplesCapacity = s.dwMaxSeriesSize;
-    Json j;
+    Json j = Json::object();
     j["seriesSize"] = s.dwSeriesSize;
     j["tmin"] = s.wTmin;
     j["tmax"] = s.wTmax;
@@ -129,7 +129,7 @@ Json chainsJson(const ChainsHeader* chains)
 {
     if (chains == nullptr) return nullptr;
     const ChainsHeader& c = *chains;
-    Json j;
+    Json j = Json::object();
     j["maxSize"] = c.wMaxSize;
     j["maxPulses"] = c.wMaxPulses;
     j["pretenders"] = c.wPretenders;
@@ -151,7 +151,7 @@ Json chainsJson(const ChainsHeader* chains)
 
 Json runLineJson(const char* command, std::int64_t index, const AppState& state)
 {
-    Json line;
+    Json line = Json::object();
     line["command"] = command;
     line["index"] = index;
     line["state"] = stateJson(state);
@@ -163,7 +163,7 @@ Json runLineJson(const char* command, std::int64_t index, const AppState& state)
 Json simulationJson(const AppState& state, const RestErrorHeader& e, double elapsedSeconds)
 {
     constexpr double millisecondsPerSecond = 1000.0;
-    Json j;
+    Json j = Json::object();
     j["state"] = stateJson(state);
     j["pulseValues"] = arrayOf(e.wPulseValues, e.wVariousPulses, e.wReservedPulses);
     j["noiseLevels"] = arrayOf(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels);

@@ -17,6 +17,8 @@
 
 namespace mirokel {
 
+// Objects are built from Json::object(), never by filling a null value: a null value that
+// runs out of memory while becoming an object is left broken and crashes when destroyed.
 using Json = nlohmann::ordered_json;
 
 // taskType, seriesType, processingMode, viewMode, resultKind, impulseQuantity,

@@ -8,6 +8,7 @@
 #include "model/series_builder.h"
 #include "model/subsets.h"
 #include "platform/allocation.h"
+#include "platform/out_of_memory.h"
 
 #include <algorithm>
 
@@ -85,7 +86,9 @@ bool allocateEtalonSequences(Window& window, AppState& s, std::uint16_t size)
     return true;
 }
 
-bool startApplication(Window& window, AppState& s)
+namespace {
+
+bool startParts(Window& window, AppState& s)
 {
     if (!loadButtonFaces(window)) return false;
     s.dwButtonImagesLoaded = 1;
@@ -106,6 +109,14 @@ bool startApplication(Window& window, AppState& s)
     buildFirstSeries(window, s);
     window.services.createTminEdit();
     return true;
+}
+
+} // namespace
+
+bool startApplication(Window& window, AppState& s)
+{
+    bool started = false;
+    return runGuarded(window, [&] { started = startParts(window, s); }) && started;
 }
 
 void shutDownApplication(Window& window, AppState& s)

@@ -105,7 +105,7 @@ RestErrorHeader* mergedErrors(Window& window, const Json& grid, const Simulation
 // shards' times added up.
 Json mergedJson(const Json& first, const Json& tables, double seconds)
 {
-    Json merged;
+    Json merged = Json::object();
     for (const auto& [key, value] : first.items()) {
         if (key == "shard") continue;
         if (key == "sums") {

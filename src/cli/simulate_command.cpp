@@ -116,7 +116,7 @@ Json sumsTable(const std::vector<Value>& cells, std::size_t points)
 Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t index, std::int64_t count)
 {
     const std::size_t points = result["pulseValues"].size();
-    Json shard;
+    Json shard = Json::object();
     for (const auto& [key, value] : result.items()) {
         if (key == "errors") {
             shard["shard"] = {{"index", index}, {"count", count}};

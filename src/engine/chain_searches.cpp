@@ -92,9 +92,11 @@ std::int32_t recognizeUnknownCount(Window& window, std::span<const PulseHeader> 
     header->wPretenders = 0;
     header->wQuanPulses = s.wImpulseQuantity;
     header->wSeekingPulsesQuantity = 0;
-    // Without the per-position arrays no etalon is examined: 0 detected pulses, no message.
+    // Without the per-position arrays no etalon is examined and the series gets 0 detected
+    // pulses; the user is told why rather than shown an empty result as if it were one.
     if (!storage.allocate(s, tmin, tmax, listCount)) {
         publishPretender0(*header, s);
+        showMessage(window, "Not enough memory for the recognition's working arrays: no etalon was examined.", "");
         return -1;
     }
     storage.listed.prepare(request);

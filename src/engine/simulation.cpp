@@ -16,6 +16,7 @@
 #include <system_error>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -248,6 +249,46 @@ struct alignas(128) Worker {
 
 constexpr std::size_t maxWorkers = 64;
 
+// The message boxes the workers raise: kept while the run goes on and shown by the calling
+// thread once the workers have stopped, so that no worker ever waits on the window, and
+// each shown once however many workers raise it. A routine or a build shows a message
+// only when it could not do its work, so any message stops the run.
+class WorkerMessages final : public MessageBox {
+public:
+    void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override
+    {
+        raised.store(true);
+        try {
+            const std::lock_guard<std::mutex> guard(lock);
+            for (const Kept& k : kept)
+                if (k.text == text && k.caption == caption) return;
+            kept.push_back({std::string(text), std::string(caption), icon});
+        } catch (const std::exception&) {
+            unkept.store(true); // the run stops all the same; its end says memory ran out
+        }
+    }
+
+    bool any() const { return raised.load(); }
+    bool lost() const { return unkept.load(); }
+
+    // Shows the kept messages in the order they came; calling thread only.
+    void showOn(Window& window) const
+    {
+        for (const Kept& k : kept) mirokel::showMessage(window, k.text, k.caption, k.icon);
+    }
+
+private:
+    struct Kept {
+        std::string text;
+        std::string caption;
+        MessageIcon icon;
+    };
+    std::mutex lock;
+    std::vector<Kept> kept;
+    std::atomic<bool> raised{false};
+    std::atomic<bool> unkept{false};
+};
+
 // ---- The run ------------------------------------------------------------------------------
 
 class SimulationRun {
@@ -291,7 +332,7 @@ private:
     void workGuarded(Worker& worker);
     bool buildSeries(Worker& worker, const SeriesJob& job);
     void takeList(SeriesJob& job, const EtalonSequence& sequence) const;
-    void process(Worker& worker, const SeriesJob& job);
+    bool process(Worker& worker, const SeriesJob& job);
     bool runWorkers();
     std::size_t startThreads();
     bool stopped() const;
@@ -299,6 +340,8 @@ private:
     void storeTables();
 
     Window& window;
+    WorkerMessages workerMessages;
+    Window workerWindow{workerMessages, window.services, window.dialogs}; // what the workers show goes here
     RestErrorHeader& errors;
     std::uint16_t alphabetSize;
     std::span<const PulseHeader> alphabet;
@@ -596,7 +639,11 @@ bool SimulationRun::workChunk(Worker& worker, const Chunk& chunk)
             return going = false;
         }
         takeList(job, worker.sequence);
-        process(worker, job);
+        if (!process(worker, job)) {
+            failed.store(true);
+            stopping.store(true);
+            return going = false;
+        }
         if (onCallingThread) reportProgress(false);
         return true;
     });
@@ -624,19 +671,21 @@ bool SimulationRun::buildSeries(Worker& worker, const SeriesJob& job)
     SeriesHeader& series = *worker.series;
     const std::span<std::uint16_t> etalons(worker.sequence.etalons, static_cast<std::size_t>(worker.sequence.size));
     const std::uint16_t length = alphabet[list[0] - 1u].wLength;
-    getCutOffSeriesHeader(window, alphabetSize, length, series.wTmin, series.wTmax,
+    getCutOffSeriesHeader(workerWindow, alphabetSize, length, series.wTmin, series.wTmax,
                           static_cast<std::uint32_t>(series.dwSeriesSize), &series);
-    if (makeExtSeries(window, alphabetSize, alphabet, length, series.wTmin, series.wTmax, series.dwSeriesSize,
+    if (makeExtSeries(workerWindow, alphabetSize, alphabet, length, series.wTmin, series.wTmax, series.dwSeriesSize,
                       static_cast<std::uint16_t>(job.pulses), etalons, context.amplitude, makeEnergy, series,
                       worker.streams) == 0)
         return false;
-    addNoise(window, static_cast<std::int16_t>(errors.lpNoiseLevels[job.level]), context.amplitude, &series,
+    addNoise(workerWindow, static_cast<std::int16_t>(errors.lpNoiseLevels[job.level]), context.amplitude, &series,
              worker.streams.wNoiseSeed);
     if (context.control.built) context.control.built(job.index, series);
     return true;
 }
 
-void SimulationRun::process(Worker& worker, const SeriesJob& job)
+// Processes the job's series and adds its errors to the worker's sums; false when the
+// routine could not process it (its message is kept).
+bool SimulationRun::process(Worker& worker, const SeriesJob& job)
 {
     SeriesHeader& series = *worker.series;
     ProcessingInputs inputs;
@@ -652,12 +701,14 @@ void SimulationRun::process(Worker& worker, const SeriesJob& job)
     inputs.tmin = series.wTmin;
     inputs.tmax = series.wTmax;
     inputs.procEnergy = procEnergy;
-    const std::int32_t result = runProcessingRoutine(routine, window, inputs, worker.chains, &series);
+    const std::int32_t result = runProcessingRoutine(routine, workerWindow, inputs, worker.chains, &series);
+    if (workerMessages.any()) return false;
     const std::size_t cell = worker.sums.cell(job);
-    worker.sums.restoring[cell] += restoringError(window, series);
+    worker.sums.restoring[cell] += restoringError(workerWindow, series);
     worker.sums.detection[cell] += detectionError(series, job.pulses, worker.chains->wSeekingPulsesQuantity);
     worker.sums.misrecognised[cell] += mode == 40 && result != job.trueTuple ? 1 : 0;
     processed.fetch_add(1);
+    return true;
 }
 
 // One worker runs on the calling thread; several run on threads of their own while the
@@ -683,7 +734,8 @@ bool SimulationRun::runWorkers()
         }
     }
     for (std::size_t w = 0; w < started; ++w) workers[w].thread.join();
-    if (exhausted.load()) showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
+    workerMessages.showOn(window);
+    if (exhausted.load() || workerMessages.lost()) showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
     return !failed.load() && !stopped() && processed.load() == shareSize;
 }
 
@@ -701,7 +753,7 @@ std::size_t SimulationRun::startThreads()
                 }
                 finishedSignal.notify_one();
             });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) { // no thread, or no memory for its start
             return w;
         }
     }

@@ -56,7 +56,8 @@ bool writeBmpFile(Window& window, const std::string& fileName, const std::uint8_
     // One zero-filled buffer holds the whole file: file header, block, image size bytes.
     const std::size_t infoSize = bitmapInfoSize(info);
     const std::size_t size = fileHeaderSize + infoSize + imageSize(info);
-    auto* file = static_cast<std::uint8_t*>(allocateZeroed(size));
+    const OwnedArray<std::uint8_t> owned(static_cast<std::uint8_t*>(allocateZeroed(size)));
+    std::uint8_t* file = owned.get();
     if (file == nullptr) {
         showMessage(window, "GlobalAlloc ERROR!", caption);
         return false;
@@ -69,7 +70,6 @@ bool writeBmpFile(Window& window, const std::string& fileName, const std::uint8_
                            get32(info + 8) == h && 4 * w * h <= imageSize(info);
     if (!fetchable) {
         showMessage(window, "GetDIBits ERROR!", caption);
-        releaseMemory(file);
         return false;
     }
     put16(file + 0, 0x4D42);
@@ -85,10 +85,8 @@ bool writeBmpFile(Window& window, const std::string& fileName, const std::uint8_
             put32(at, rgb); // blue, green, red, 0
         }
     }
-    const bool written = writeFileBytes(window, fileName, {reinterpret_cast<const char*>(file), size}, caption,
-                                        "ERROR while writing bitmap bits!");
-    releaseMemory(file);
-    return written;
+    return writeFileBytes(window, fileName, {reinterpret_cast<const char*>(file), size}, caption,
+                          "ERROR while writing bitmap bits!");
 }
 
 } // namespace mirokel

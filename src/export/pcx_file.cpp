@@ -94,42 +94,35 @@ bool writePcxFile(Window& window, const std::string& fileName, const PictureView
 {
     const std::size_t bpl = pcxBytesPerLine(picture.width);
     const auto rows = static_cast<std::size_t>(picture.height);
-    auto* bits = static_cast<std::uint8_t*>(allocateZeroed(8 * bpl));
+    const OwnedArray<std::uint8_t> bits(static_cast<std::uint8_t*>(allocateZeroed(8 * bpl)));
     if (bits == nullptr) {
         showMessage(window, "Нет памяти для буфера строки!", caption);
         return false;
     }
     // An encoded row takes up to two bytes per byte (single bytes from 0xC0 up): the code
     // line holds 2 × bpl.
-    auto* codes = static_cast<std::uint8_t*>(allocateZeroed(2 * bpl));
+    const OwnedArray<std::uint8_t> codes(static_cast<std::uint8_t*>(allocateZeroed(2 * bpl)));
     if (codes == nullptr) {
         showMessage(window, "Нет памяти для кодов строки!", caption);
-        releaseMemory(bits);
         return false;
     }
     // The file is put together whole before it is written, so a failure leaves no part of it.
-    auto* file = static_cast<std::uint8_t*>(allocateZeroed(headerSize + rows * 2 * bpl));
+    const OwnedArray<std::uint8_t> file(static_cast<std::uint8_t*>(allocateZeroed(headerSize + rows * 2 * bpl)));
     if (file == nullptr) {
         showMessage(window, "Нет памяти для PCX file!", caption);
-        releaseMemory(codes);
-        releaseMemory(bits);
         return false;
     }
-    putHeader(file, picture, background, static_cast<std::uint16_t>(bpl));
+    putHeader(file.get(), picture, background, static_cast<std::uint16_t>(bpl));
     std::size_t size = headerSize;
     const std::uint32_t backgroundRgb = background.rgb32() & 0x00FFFFFFu;
     for (std::size_t y = 0; y < rows; ++y) {
-        packRow(picture, static_cast<std::int32_t>(y), backgroundRgb, bits, bpl);
-        const std::size_t n = encodePcxRow(bits, bpl, codes);
-        std::copy(codes, codes + n, file + size);
+        packRow(picture, static_cast<std::int32_t>(y), backgroundRgb, bits.get(), bpl);
+        const std::size_t n = encodePcxRow(bits.get(), bpl, codes.get());
+        std::copy(codes.get(), codes.get() + n, file.get() + size);
         size += n;
     }
-    const bool written = writeFileBytes(window, fileName, {reinterpret_cast<const char*>(file), size}, caption,
-                                        "ERROR while writing PCX codes!");
-    releaseMemory(file);
-    releaseMemory(codes);
-    releaseMemory(bits);
-    return written;
+    return writeFileBytes(window, fileName, {reinterpret_cast<const char*>(file.get()), size}, caption,
+                          "ERROR while writing PCX codes!");
 }
 
 } // namespace mirokel

@@ -29,9 +29,8 @@ bool endsWithIgnoringCase(const std::string& name, const char* ending)
 
 bool writeBmp(Window& window, const std::string& fileName, const PictureView& picture)
 {
-    std::uint8_t* info = makeBitmapInfo(window, picture.width, picture.height, 1, 32);
-    const bool written = info != nullptr && writeBmpFile(window, fileName, info, picture);
-    releaseMemory(info);
+    const OwnedArray<std::uint8_t> info(makeBitmapInfo(window, picture.width, picture.height, 1, 32));
+    const bool written = info != nullptr && writeBmpFile(window, fileName, info.get(), picture);
     if (!written) showMessage(window, "Bitmap file is not created", bitmapCaption);
     return written;
 }
@@ -107,7 +106,8 @@ std::int32_t MakeSnapshot(Window& window, std::string& fileName)
     const std::int32_t h = surface->height();
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     // The picture is captured before the save dialog can cover the window.
-    auto* capture = allocateArray<std::uint32_t>(count);
+    const OwnedArray<std::uint32_t> owned(allocateArray<std::uint32_t>(count));
+    std::uint32_t* capture = owned.get();
     if (capture == nullptr) {
         showMessage(window, "Нет памяти для snapshot bitmap!", " MakeSnapshot ");
         return 1;
@@ -118,7 +118,6 @@ std::int32_t MakeSnapshot(Window& window, std::string& fileName)
         if (surface->width() == w && surface->height() == h) std::copy(capture, capture + count, surface->pixels());
         writeSnapshotFile(window, fileName, snapshotFormatOf(fileName), {capture, w, h});
     }
-    releaseMemory(capture);
     return 1;
 }
 

@@ -23,8 +23,12 @@ constexpr std::size_t shardCount = 64;
 std::array<Counts, shardCount> shards;
 std::atomic<std::size_t> nextShard{0};
 
-// Attempts left before the failing one, counting it; 0 when the hook is not armed.
+// Attempts left before the failing one, counting it; 0 when the hook is not armed, −1
+// when every attempt fails.
 std::atomic<std::int64_t> attemptsToFailure{0};
+std::atomic<bool> failingOn{false}; // the failing attempt is followed by failing ones
+std::atomic<std::int64_t> failures{0};
+thread_local int hookPauses = 0;
 
 Counts& ownCounts()
 {
@@ -36,11 +40,19 @@ Counts& ownCounts()
 bool hookFails()
 {
     ownCounts().attempts.fetch_add(1, std::memory_order_relaxed);
+    if (hookPauses > 0) return false;
     std::int64_t left = attemptsToFailure.load(std::memory_order_relaxed);
     while (left > 0) {
-        if (attemptsToFailure.compare_exchange_weak(left, left - 1)) return left == 1;
+        const std::int64_t next = left > 1 ? left - 1 : failingOn.load() ? -1 : 0;
+        if (attemptsToFailure.compare_exchange_weak(left, next)) {
+            if (left > 1) return false;
+            failures.fetch_add(1);
+            return true;
+        }
     }
-    return false;
+    if (left == 0) return false;
+    failures.fetch_add(1);
+    return true;
 }
 
 void* counted(void* block)
@@ -145,7 +157,25 @@ BlockReuseScope::BlockReuseScope() { pool.enter(); }
 
 BlockReuseScope::~BlockReuseScope() { pool.leave(); }
 
-void failAllocationAt(std::int64_t k) { attemptsToFailure.store(k <= 0 ? 0 : k); }
+bool hookRefusesAllocation() { return hookFails(); }
+
+AllocationHookPause::AllocationHookPause() { ++hookPauses; }
+
+AllocationHookPause::~AllocationHookPause() { --hookPauses; }
+
+void failAllocationAt(std::int64_t k)
+{
+    failingOn.store(false);
+    attemptsToFailure.store(k <= 0 ? 0 : k);
+}
+
+void failAllocationsFrom(std::int64_t k)
+{
+    failingOn.store(k > 0);
+    attemptsToFailure.store(k <= 0 ? 0 : k);
+}
+
+std::int64_t allocationFailures() { return failures.load(); }
 
 std::int64_t allocationAttempts() { return total(&Counts::attempts); }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace mirokel {
 
@@ -38,8 +39,36 @@ public:
     BlockReuseScope& operator=(const BlockReuseScope&) = delete;
 };
 
+// Releases a block of the helper when it goes out of scope, also when an exception passes.
+struct MemoryReleaser {
+    void operator()(void* block) const { releaseMemory(block); }
+};
+template <class T>
+using OwnedArray = std::unique_ptr<T[], MemoryReleaser>;
+
 // Test hook: the k-th allocation from now fails (k = 1 is the next one); k = 0 disables.
 void failAllocationAt(std::int64_t k);
+
+// Test hook: the k-th allocation from now and every later one fail, until disabled with
+// failAllocationAt(0).
+void failAllocationsFrom(std::int64_t k);
+
+// Number of allocations the hook has made fail since start.
+std::int64_t allocationFailures();
+
+// Counts an allocation attempt made elsewhere (a test's replacement of operator new) and
+// tells whether the hook makes it fail.
+bool hookRefusesAllocation();
+
+// While one is alive on a thread, the hook lets that thread's attempts through: for the
+// recorders of a headless window, which observe a test and must not fail inside it.
+class AllocationHookPause {
+public:
+    AllocationHookPause();
+    ~AllocationHookPause();
+    AllocationHookPause(const AllocationHookPause&) = delete;
+    AllocationHookPause& operator=(const AllocationHookPause&) = delete;
+};
 
 // Number of allocations attempted since start (failed ones included).
 std::int64_t allocationAttempts();

@@ -3,6 +3,7 @@
 // primitive sets is decided here, so the coordinate rules in canvas.h hold everywhere.
 #include "platform/canvas.h"
 
+#include "platform/allocation.h"
 #include "platform/paint_record.h"
 
 #include <algorithm>
@@ -405,6 +406,11 @@ TextSize RecordingTextEngine::extent(const FontSpec&, std::string_view text)
     return {charWidth * static_cast<std::int32_t>(utf8CodePoints(text)), height};
 }
 
-void RecordingTextEngine::draw(Surface&, const ClipRegion&, const TextRun& run) { runs.push_back(run); }
+// The runs are kept for a test to read: the hook lets their recording through.
+void RecordingTextEngine::draw(Surface&, const ClipRegion&, const TextRun& run)
+{
+    const AllocationHookPause pause;
+    runs.push_back(run);
+}
 
 } // namespace mirokel

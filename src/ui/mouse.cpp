@@ -4,6 +4,7 @@
 
 #include "app/command_ids.h"
 #include "app/subset_panel_state.h"
+#include "platform/out_of_memory.h"
 #include "ui/layout.h"
 #include "ui/params_view_input.h"
 #include "ui/subset_panel_clicks.h"
@@ -336,30 +337,38 @@ bool pointInRect(const Rect& area, std::int32_t x, std::int32_t y)
 
 void onLButtonDown(Application& app, [[maybe_unused]] std::int32_t flag, std::int16_t x, std::int16_t y)
 {
-    bool handled = false;
-    switch (app.state.dwViewMode) {
-    case alphabetView: handled = clickAlphabetTargets(app, x, y); break;
-    case resultView: handled = clickResultTargets(app, x, y, false); break;
-    case subsetPanelView: handled = onSubsetPanelClick(app, x, y) || clickResultTargets(app, x, y, true); break;
-    case paramsView: handled = onParamsViewPress(app, x, y) || clickParamsViewSharedTargets(app, x, y); break;
-    default: break; // view modes 7 and 8 have only the selectors
-    }
-    if (!handled) clickSelectors(app, x, y);
+    runGuarded(app.window, [&] {
+        bool handled = false;
+        switch (app.state.dwViewMode) {
+        case alphabetView: handled = clickAlphabetTargets(app, x, y); break;
+        case resultView: handled = clickResultTargets(app, x, y, false); break;
+        case subsetPanelView: handled = onSubsetPanelClick(app, x, y) || clickResultTargets(app, x, y, true); break;
+        case paramsView: handled = onParamsViewPress(app, x, y) || clickParamsViewSharedTargets(app, x, y); break;
+        default: break; // view modes 7 and 8 have only the selectors
+        }
+        if (!handled) clickSelectors(app, x, y);
+    });
 }
 
 void onLButtonUp(Application& app, std::int16_t x, std::int16_t y)
 {
-    if (app.state.dwViewMode == paramsView) onParamsViewRelease(app, x, y);
+    runGuarded(app.window, [&] {
+        if (app.state.dwViewMode == paramsView) onParamsViewRelease(app, x, y);
+    });
 }
 
 void onMouseMove(Application& app, std::int16_t x, std::int16_t y)
 {
-    if (app.state.dwViewMode == paramsView) onParamsViewMove(app, x, y);
+    runGuarded(app.window, [&] {
+        if (app.state.dwViewMode == paramsView) onParamsViewMove(app, x, y);
+    });
 }
 
 void onTminEditEnter(Application& app)
 {
-    if (app.state.dwViewMode == paramsView && app.state.lpParamsHeader != nullptr) acceptParamsViewTmin(app);
+    runGuarded(app.window, [&] {
+        if (app.state.dwViewMode == paramsView && app.state.lpParamsHeader != nullptr) acceptParamsViewTmin(app);
+    });
 }
 
 void onKeyDown(Application& app, std::int32_t key)

@@ -1,6 +1,7 @@
 // The paint dispatch: layout, view, faces, selectors.
 #include "ui/paint.h"
 
+#include "platform/out_of_memory.h"
 #include "ui/alphabet_panel.h"
 #include "ui/button_faces.h"
 #include "ui/layout.h"
@@ -171,14 +172,14 @@ void onPaint(Window& window, AppState& s, Canvas& canvas, Clock& clock, std::int
              std::int32_t clientHeight)
 {
     const FontSpec previousFont = canvas.selectFont(FontSpec{"", 0});
-    {
+    runGuarded(window, [&] {
         PaintDefaults defaults(canvas);
         readFontMetrics(s, canvas);
         layOutButtonColumn(s, clientWidth, clientHeight);
         layOutAlphabetGrid(s, clientWidth, clientHeight);
         drawView(window, s, canvas, clock);
         drawSelectors(s, canvas, clientWidth);
-    }
+    });
     canvas.selectFont(previousFont);
 }
 

@@ -2,6 +2,7 @@
 // dialog answers by control id, OK and Cancel; checked through the state, the series,
 // the chains record, the recorded message boxes, repaint requests and menu checks.
 #include "app/application.h"
+#include "app_bench.h"
 
 #include "app/command_ids.h"
 #include "app/main_menu.h"
@@ -26,56 +27,7 @@ namespace {
 
 namespace id = dialog_id;
 
-// A started application on the headless window; shutdown must release everything.
-class AppBench {
-public:
-    AppBench()
-    {
-        initialiseStaticState(state);
-        started = startApplication(scripted.window(), state);
-        prepareSubsetPanel(scripted.window(), state);
-    }
-    ~AppBench()
-    {
-        shutDownApplication(scripted.window(), state);
-        EXPECT_EQ(liveAllocations(), live) << "shutdown releases every owned object";
-    }
-
-    void command(std::uint16_t commandId) { onCommand(app, commandId); }
-
-    void answer(std::map<std::int32_t, std::string> texts, bool ok = true, std::vector<std::int32_t> clicks = {})
-    {
-        scripted.dialogs.answers.push_back({std::move(clicks), std::move(texts), ok});
-    }
-
-    void composeSubset(std::vector<std::int32_t> members)
-    {
-        std::copy(members.begin(), members.end(), state.selectedSubset);
-        state.dwSubsetSize = static_cast<std::int32_t>(members.size());
-    }
-
-    void reserve(std::vector<std::int32_t> members)
-    {
-        composeSubset(members);
-        state.dwReservedCount = reserveSubset(state.selectedSubset, state.dwSubsetSize, state.selectedSubsetArraySize,
-                                              state.lpReservedSubsets, state.dwReservedCount,
-                                              state.dwReservedCapacity);
-        state.dwCurrentReserved = state.dwReservedCount;
-    }
-
-    std::vector<std::int16_t> etalons() const
-    {
-        const SeriesHeader& s = *state.lpSeriesHeader;
-        return {s.lpEtalonNumbers, s.lpEtalonNumbers + s.wImpulseQuantity};
-    }
-
-    const std::int64_t live = liveAllocations();
-    ScriptedWindow scripted;
-    AppState state;
-    ScriptedClock clock;
-    Application app{scripted.window(), state, clock};
-    bool started = false;
-};
+using test::AppBench;
 
 TEST(Startup, LoadsFacesChecksMenusAndBuildsTheFirstSeries)
 {

@@ -45,6 +45,9 @@ void expectSameOutcome(SearchBench& bench, const SearchPair& pair, const std::ve
         << pair.name << ": " << what;
 }
 
+constexpr const char* workingArraysMissing =
+    "Not enough memory for the recognition's working arrays: no etalon was examined.";
+
 std::vector<std::uint16_t> etalonList(std::uint16_t& draw, std::size_t count)
 {
     std::vector<std::uint16_t> all;
@@ -185,7 +188,7 @@ TEST(ChainSearches, MemoryFailuresReportAndChangeNothing)
          {"Нет памяти для EtalonsPartialEnergyFromBeginning!", "Нет памяти для indexes!"}},
         {"detectKnownCount", detectKnownCount,
          {"Нет памяти для EtalonsPartialEnergyFromBeginning!", "Нет памяти для ppDw!", "Нет памяти для ppDw[m]!"}},
-        {"recognizeUnknownCount", recognizeUnknownCount, {"Нет памяти для indexes!"}},
+        {"recognizeUnknownCount", recognizeUnknownCount, {"Нет памяти для indexes!", workingArraysMissing}},
         {"recognizeKnownCount", recognizeKnownCount,
          {"Нет памяти для indexes!", "Нет памяти для ppDw!", "Нет памяти для ppDw[m]!"}},
     };
@@ -207,7 +210,10 @@ TEST(ChainSearches, MemoryFailuresReportAndChangeNothing)
             seen.push_back(bench.scripted.messages()[0].text);
             EXPECT_EQ(bench.scripted.messages()[0].caption, "") << c.name;
             bench.scripted.clearMessages();
-            EXPECT_TRUE(bench.capture(0) == before) << c.name << " k " << k;
+            // Recognition without its working arrays gives the series 0 detected pulses.
+            if (seen.back() != workingArraysMissing) {
+                EXPECT_TRUE(bench.capture(0) == before) << c.name << " k " << k;
+            }
         }
         std::vector<std::string> distinct;
         for (const std::string& m : seen)
@@ -217,23 +223,25 @@ TEST(ChainSearches, MemoryFailuresReportAndChangeNothing)
 }
 
 // When the per-position arrays of unknown-count recognition are missing, no etalon is
-// examined, nothing is shown and the series has no detected pulses.
-TEST(ChainSearches, RecognitionWithoutWorkingArraysDetectsNothingSilently)
+// examined, the series has no detected pulses, and the user is told why.
+TEST(ChainSearches, RecognitionWithoutWorkingArraysDetectsNothingAndSaysWhy)
 {
     SearchBench bench;
     SeriesHeader& s = bench.build({600, 40, 181, 100, 20}, {4});
     const std::uint16_t list[] = {4};
-    bool silentFailure = false;
-    for (int k = 2; k < 12 && !silentFailure; ++k) {
+    bool reached = false;
+    for (int k = 2; k < 12 && !reached; ++k) {
         s.wDetPulses = 99;
+        bench.scripted.clearMessages();
         failAllocationAt(k);
         const std::int32_t result = recognizeUnknownCount(bench.window(), bench.slots, 1, list, 40, 181, 100,
                                                           bench.chains, &s);
         failAllocationAt(0);
-        silentFailure = result == -1 && s.wDetPulses == 0;
+        reached = result == -1 && s.wDetPulses == 0;
     }
-    EXPECT_TRUE(silentFailure);
-    EXPECT_TRUE(bench.scripted.messages().empty());
+    ASSERT_TRUE(reached);
+    ASSERT_EQ(bench.scripted.messages().size(), 1u);
+    EXPECT_EQ(bench.scripted.messages()[0].text, workingArraysMissing);
 }
 
 } // namespace
