@@ -1,6 +1,8 @@
 // JSON and CSV of the records, for mirokel-cli and " Save results as...".
 #include "app/result_files.h"
 
+#include "app/json_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -14,169 +16,176 @@ namespace mirokel {
 
 namespace {
 
-// The first `count` values, never more than the `capacity` the record holds; an empty
-// array for a null pointer. Each value keeps the signedness of its field.
-template <class T>
-Json arrayOf(const T* values, std::int64_t count, std::int64_t capacity)
-{
-    Json array = Json::array();
-    if (values == nullptr) return array;
-    const std::int64_t n = std::clamp<std::int64_t>(count, 0, capacity);
-    for (std::int64_t i = 0; i < n; ++i) array.push_back(values[i]);
-    return array;
-}
-
-Json label(const char* text) { return text == nullptr ? Json(nullptr) : Json(text); }
-
 // A table of the error record: L rows of P values.
-Json tableOf(std::int32_t* const* rows, const RestErrorHeader& errors)
+void writeTable(JsonWriter& w, std::int32_t* const* rows, const RestErrorHeader& errors)
 {
-    Json table = Json::array();
-    if (rows == nullptr) return table;
-    for (std::int64_t i = 0; i < errors.wNoiseLevels; ++i)
-        table.push_back(arrayOf(rows[i], errors.wVariousPulses, errors.wVariousPulses));
-    return table;
+    w.beginArray();
+    if (rows != nullptr)
+        for (std::int64_t i = 0; i < errors.wNoiseLevels; ++i) w.array(rows[i], errors.wVariousPulses, errors.wVariousPulses);
+    w.endArray();
 }
 
-Json patternSubsets(const SeriesHeader& s)
+void writePatternSubsets(JsonWriter& w, const SeriesHeader& s)
 {
-    Json subsets = Json::array();
-    if (s.selectedSubsetSize == nullptr || s.selectedSubsetList == nullptr) return subsets;
-    const std::int64_t count = std::min<std::int64_t>(s.wSubsetsCount, s.wSubsetsCapacity);
-    for (std::int64_t i = 0; i < count; ++i)
-        subsets.push_back(arrayOf(s.selectedSubsetList[i], s.selectedSubsetSize[i], s.wSubsetCapacity));
-    return subsets;
+    w.beginArray();
+    if (s.selectedSubsetSize != nullptr && s.selectedSubsetList != nullptr) {
+        const std::int64_t count = std::min<std::int64_t>(s.wSubsetsCount, s.wSubsetsCapacity);
+        for (std::int64_t i = 0; i < count; ++i)
+            w.array(s.selectedSubsetList[i], s.selectedSubsetSize[i], s.wSubsetCapacity);
+    }
+    w.endArray();
 }
 
-Json pretender(const ChainsHeader& c, std::int64_t i)
+void writePretender(JsonWriter& w, const ChainsHeader& c, std::int64_t i)
 {
     const std::int32_t size = c.lpChainSizes == nullptr ? 0 : c.lpChainSizes[i];
     auto row = [&c, i](std::int16_t* const* rows) { return rows == nullptr ? nullptr : rows[i]; };
-    Json chain = Json::object();
-    chain["distance"] = c.distance == nullptr ? 0 : c.distance[i];
-    chain["size"] = size;
-    chain["etalons"] = arrayOf(row(c.pulsesList), size, c.wMaxPulses);
-    chain["positions"] = arrayOf(row(c.lpChainPositions), size, c.wMaxPulses);
-    chain["cutStart"] = arrayOf(row(c.lpChainCutStart), size, c.wMaxPulses);
-    chain["cutEnd"] = arrayOf(row(c.lpChainCutEnd), size, c.wMaxPulses);
-    return chain;
+    w.beginObject();
+    w.member("distance", c.distance == nullptr ? 0 : c.distance[i]);
+    w.member("size", size);
+    w.key("etalons").array(row(c.pulsesList), size, c.wMaxPulses);
+    w.key("positions").array(row(c.lpChainPositions), size, c.wMaxPulses);
+    w.key("cutStart").array(row(c.lpChainCutStart), size, c.wMaxPulses);
+    w.key("cutEnd").array(row(c.lpChainCutEnd), size, c.wMaxPulses);
+    w.endObject();
+}
+
+void writeState(JsonWriter& w, const AppState& s)
+{
+    w.beginObject();
+    w.member("taskType", s.wTaskType);
+    w.member("seriesType", s.wSeriesType);
+    w.member("processingMode", s.wProcessingMode);
+    w.member("viewMode", s.dwViewMode);
+    w.member("resultKind", s.wResultKind);
+    w.member("impulseQuantity", s.wImpulseQuantity);
+    w.member("seriesLength", s.dwSeriesLength);
+    w.member("noiseLevel", s.wNoiseLevel);
+    w.member("lostDataLevel", s.wLostDataLevel);
+    w.member("makeEnergyLevel", s.wMakeEnergyLevel);
+    w.member("procEnergyLevel", s.wProcEnergyLevel);
+    w.key("requiredList").array(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity);
+    w.endObject();
+}
+
+void writeSeries(JsonWriter& w, const SeriesHeader* series)
+{
+    if (series == nullptr) {
+        w.null();
+        return;
+    }
+    const SeriesHeader& s = *series;
+    const std::int64_t pulsesCapacity = s.wPulsesCapacity;
+    const std::int64_t samplesCapacity = s.dwMaxSeriesSize;
+    w.beginObject();
+    w.member("seriesSize", s.dwSeriesSize);
+    w.member("tmin", s.wTmin);
+    w.member("tmax", s.wTmax);
+    w.member("impulseSize", s.wImpulseSize);
+    w.member("impulseQuantity", s.wImpulseQuantity);
+    w.member("minPulses", s.wMinPulses);
+    w.member("maxPulses", s.wMaxPulses);
+    w.member("noiseLevel", s.wNoiseLevel);
+    w.member("amplitude", s.wAmplitude);
+    const std::int64_t p = s.wImpulseQuantity;
+    w.key("positions").array(s.lpPositions, p, pulsesCapacity);
+    w.key("etalonNumbers").array(s.lpEtalonNumbers, p, pulsesCapacity);
+    w.key("firstSamples").array(s.lpFirstSamples, p, pulsesCapacity);
+    w.key("lastSamples").array(s.lpLastSamples, p, pulsesCapacity);
+    w.key("minPositions").array(s.lpMinPositions, p, pulsesCapacity);
+    w.key("maxPositions").array(s.lpMaxPositions, p, pulsesCapacity);
+    w.key("pureData").array(s.lpPureData, s.dwSeriesSize, samplesCapacity);
+    w.key("noisyData").array(s.lpNoisyData, s.dwSeriesSize, samplesCapacity);
+    const std::int64_t d = s.wDetPulses;
+    w.member("detPulses", s.wDetPulses);
+    w.key("detPositions").array(s.lpDetPositions, d, pulsesCapacity);
+    w.key("detEtalonNumbers").array(s.lpDetEtalonNumbers, d, pulsesCapacity);
+    w.key("detFirstSamples").array(s.lpDetFirstSamples, d, pulsesCapacity);
+    w.key("detLastSamples").array(s.lpDetLastSamples, d, pulsesCapacity);
+    w.member("detTuples", s.wDetTuples);
+    w.key("tupleFirst").array(s.lpTupleFirst, s.wDetTuples, pulsesCapacity);
+    w.key("tupleLast").array(s.lpTupleLast, s.wDetTuples, pulsesCapacity);
+    w.member("detSubset", s.wDetSubset);
+    w.member("selectedSubsetSize", s.wSelectedSubsetSize);
+    w.key("selectedSubset").array(s.lpSelectedSubset, std::min(s.wSelectedSubsetSize, s.wMaxPulses), pulsesCapacity);
+    w.member("subsetEmployment", s.wSubsetEmployment);
+    w.member("subsetsCount", s.wSubsetsCount);
+    writePatternSubsets(w.key("subsets"), s);
+    w.endObject();
+}
+
+void writeChains(JsonWriter& w, const ChainsHeader* chains)
+{
+    if (chains == nullptr) {
+        w.null();
+        return;
+    }
+    const ChainsHeader& c = *chains;
+    w.beginObject();
+    w.member("maxSize", c.wMaxSize);
+    w.member("maxPulses", c.wMaxPulses);
+    w.member("pretenders", c.wPretenders);
+    w.member("quanPulses", c.wQuanPulses);
+    w.member("seekingPulsesQuantity", c.wSeekingPulsesQuantity);
+    w.member("processed", c.wProcessed);
+    w.member("seriesType", c.wSeriesType);
+    w.member("processingMode", c.wProcessingMode);
+    w.key("taskName").text(c.lpTaskName);
+    w.key("seriesName").text(c.lpSeriesName);
+    w.member("makeEnergy", c.wMakeEnergy);
+    w.member("procEnergy", c.wProcEnergy);
+    w.key("chains").beginArray();
+    const std::int64_t pretenders = std::min(c.wPretenders, c.wMaxSize);
+    for (std::int64_t i = 0; i < pretenders; ++i) writePretender(w, c, i);
+    w.endArray();
+    w.endObject();
+}
+
+// The values as a JSON array.
+template <class T>
+std::string arrayText(const T* values, std::int64_t count, std::int64_t capacity)
+{
+    std::string text;
+    JsonWriter(text).array(values, count, capacity);
+    return text;
 }
 
 } // namespace
 
-Json stateJson(const AppState& s)
+std::string runLineJson(const char* command, std::int64_t index, const AppState& state)
 {
-    Json state = Json::object();
-    state["taskType"] = s.wTaskType;
-    state["seriesType"] = s.wSeriesType;
-    state["processingMode"] = s.wProcessingMode;
-    state["viewMode"] = s.dwViewMode;
-    state["resultKind"] = s.wResultKind;
-    state["impulseQuantity"] = s.wImpulseQuantity;
-    state["seriesLength"] = s.dwSeriesLength;
-    state["noiseLevel"] = s.wNoiseLevel;
-    state["lostDataLevel"] = s.wLostDataLevel;
-    state["makeEnergyLevel"] = s.wMakeEnergyLevel;
-    state["procEnergyLevel"] = s.wProcEnergyLevel;
-    state["requiredList"] = arrayOf(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity);
-    return state;
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject();
+    w.key("command").text(command);
+    w.member("index", index);
+    writeState(w.key("state"), state);
+    writeSeries(w.key("series"), state.lpSeriesHeader);
+    writeChains(w.key("chains"), state.lpChainsHeader);
+    w.endObject();
+    return text;
 }
 
-Json seriesJson(const SeriesHeader* series)
-{
-    if (series == nullptr) return nullptr;
-    const SeriesHeader& s = *series;
-    const std::int64_t pulsesCapacity = s.wPulsesCapacity;
-    const std::int64_t samplesCapacity = s.dwMaxSeriesSize;
-    Json j = Json::object();
-    j["seriesSize"] = s.dwSeriesSize;
-    j["tmin"] = s.wTmin;
-    j["tmax"] = s.wTmax;
-    j["impulseSize"] = s.wImpulseSize;
-    j["impulseQuantity"] = s.wImpulseQuantity;
-    j["minPulses"] = s.wMinPulses;
-    j["maxPulses"] = s.wMaxPulses;
-    j["noiseLevel"] = s.wNoiseLevel;
-    j["amplitude"] = s.wAmplitude;
-    const std::int64_t p = s.wImpulseQuantity;
-    j["positions"] = arrayOf(s.lpPositions, p, pulsesCapacity);
-    j["etalonNumbers"] = arrayOf(s.lpEtalonNumbers, p, pulsesCapacity);
-    j["firstSamples"] = arrayOf(s.lpFirstSamples, p, pulsesCapacity);
-    j["lastSamples"] = arrayOf(s.lpLastSamples, p, pulsesCapacity);
-    j["minPositions"] = arrayOf(s.lpMinPositions, p, pulsesCapacity);
-    j["maxPositions"] = arrayOf(s.lpMaxPositions, p, pulsesCapacity);
-    j["pureData"] = arrayOf(s.lpPureData, s.dwSeriesSize, samplesCapacity);
-    j["noisyData"] = arrayOf(s.lpNoisyData, s.dwSeriesSize, samplesCapacity);
-    const std::int64_t d = s.wDetPulses;
-    j["detPulses"] = s.wDetPulses;
-    j["detPositions"] = arrayOf(s.lpDetPositions, d, pulsesCapacity);
-    j["detEtalonNumbers"] = arrayOf(s.lpDetEtalonNumbers, d, pulsesCapacity);
-    j["detFirstSamples"] = arrayOf(s.lpDetFirstSamples, d, pulsesCapacity);
-    j["detLastSamples"] = arrayOf(s.lpDetLastSamples, d, pulsesCapacity);
-    j["detTuples"] = s.wDetTuples;
-    j["tupleFirst"] = arrayOf(s.lpTupleFirst, s.wDetTuples, pulsesCapacity);
-    j["tupleLast"] = arrayOf(s.lpTupleLast, s.wDetTuples, pulsesCapacity);
-    j["detSubset"] = s.wDetSubset;
-    j["selectedSubsetSize"] = s.wSelectedSubsetSize;
-    j["selectedSubset"] = arrayOf(s.lpSelectedSubset, std::min(s.wSelectedSubsetSize, s.wMaxPulses), pulsesCapacity);
-    j["subsetEmployment"] = s.wSubsetEmployment;
-    j["subsetsCount"] = s.wSubsetsCount;
-    j["subsets"] = patternSubsets(s);
-    return j;
-}
-
-Json chainsJson(const ChainsHeader* chains)
-{
-    if (chains == nullptr) return nullptr;
-    const ChainsHeader& c = *chains;
-    Json j = Json::object();
-    j["maxSize"] = c.wMaxSize;
-    j["maxPulses"] = c.wMaxPulses;
-    j["pretenders"] = c.wPretenders;
-    j["quanPulses"] = c.wQuanPulses;
-    j["seekingPulsesQuantity"] = c.wSeekingPulsesQuantity;
-    j["processed"] = c.wProcessed;
-    j["seriesType"] = c.wSeriesType;
-    j["processingMode"] = c.wProcessingMode;
-    j["taskName"] = label(c.lpTaskName);
-    j["seriesName"] = label(c.lpSeriesName);
-    j["makeEnergy"] = c.wMakeEnergy;
-    j["procEnergy"] = c.wProcEnergy;
-    Json ranked = Json::array();
-    const std::int64_t pretenders = std::min(c.wPretenders, c.wMaxSize);
-    for (std::int64_t i = 0; i < pretenders; ++i) ranked.push_back(pretender(c, i));
-    j["chains"] = std::move(ranked);
-    return j;
-}
-
-Json runLineJson(const char* command, std::int64_t index, const AppState& state)
-{
-    Json line = Json::object();
-    line["command"] = command;
-    line["index"] = index;
-    line["state"] = stateJson(state);
-    line["series"] = seriesJson(state.lpSeriesHeader);
-    line["chains"] = chainsJson(state.lpChainsHeader);
-    return line;
-}
-
-Json simulationJson(const AppState& state, const RestErrorHeader& e, double elapsedSeconds)
+std::string simulationJson(const AppState& state, const RestErrorHeader& e, double elapsedSeconds)
 {
     constexpr double millisecondsPerSecond = 1000.0;
-    Json j = Json::object();
-    j["state"] = stateJson(state);
-    j["pulseValues"] = arrayOf(e.wPulseValues, e.wVariousPulses, e.wReservedPulses);
-    j["noiseLevels"] = arrayOf(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels);
-    j["errors"] = tableOf(e.lpErrors, e);
-    j["detErrors"] = tableOf(e.lpDetErrors, e);
-    j["recErrors"] = tableOf(e.lpRecErrors, e);
-    j["repeats"] = e.repeats;
-    j["seriesType"] = e.wSeriesType;
-    j["processingMode"] = e.wProcessingMode;
-    j["taskName"] = label(e.lpTaskName);
-    j["seriesName"] = label(e.lpSeriesName);
-    j["elapsedSeconds"] = std::round(elapsedSeconds * millisecondsPerSecond) / millisecondsPerSecond;
-    return j;
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject();
+    writeState(w.key("state"), state);
+    w.key("pulseValues").array(e.wPulseValues, e.wVariousPulses, e.wReservedPulses);
+    w.key("noiseLevels").array(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels);
+    writeTable(w.key("errors"), e.lpErrors, e);
+    writeTable(w.key("detErrors"), e.lpDetErrors, e);
+    writeTable(w.key("recErrors"), e.lpRecErrors, e);
+    w.member("repeats", e.repeats);
+    w.member("seriesType", e.wSeriesType);
+    w.member("processingMode", e.wProcessingMode);
+    w.key("taskName").text(e.lpTaskName);
+    w.key("seriesName").text(e.lpSeriesName);
+    w.key("elapsedSeconds").number(std::round(elapsedSeconds * millisecondsPerSecond) / millisecondsPerSecond);
+    w.endObject();
+    return text;
 }
 
 void writeSimulationCsv(std::ostream& out, const RestErrorHeader& e)
@@ -208,9 +217,9 @@ std::string simulationCsvComments(const AppState& s, const RestErrorHeader& e)
         << (e.lpTaskName ? e.lpTaskName : "-") << ", series " << (e.lpSeriesName ? e.lpSeriesName : "-")
         << ", series length " << s.dwSeriesLength << ", Tmin " << s.wTmin << ", Tmax " << s.wTmax
         << ", make energy " << e.wMakeEnergy << ", proc energy " << e.wProcEnergy << ", etalons in use "
-        << jsonText(arrayOf(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity)) << '\n';
-    out << "# grid: pulses " << jsonText(arrayOf(e.wPulseValues, e.wVariousPulses, e.wReservedPulses))
-        << ", noise levels " << jsonText(arrayOf(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels)) << ", repeats "
+        << arrayText(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity) << '\n';
+    out << "# grid: pulses " << arrayText(e.wPulseValues, e.wVariousPulses, e.wReservedPulses)
+        << ", noise levels " << arrayText(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels) << ", repeats "
         << e.repeats << '\n';
     out << "# run: from " << localTime(s.dwSimStartTime) << " to " << localTime(s.dwSimEndTime) << '\n';
     return out.str();

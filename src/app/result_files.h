@@ -17,26 +17,21 @@
 
 namespace mirokel {
 
-// Objects are built from Json::object(), never by filling a null value: a null value that
-// runs out of memory while becoming an object is left broken and crashes when destroyed.
+// The JSON of the command line's own compositions (shards, merges): objects are built
+// from Json::object(), never by filling a null value, which when memory runs out while it
+// becomes an object is left broken and crashes when destroyed.
 using Json = nlohmann::ordered_json;
 
+// One line of `run`: {"command", "index", "state", "series", "chains"}, compact. state:
 // taskType, seriesType, processingMode, viewMode, resultKind, impulseQuantity,
-// seriesLength, noiseLevel, lostDataLevel, makeEnergyLevel, procEnergyLevel, requiredList.
-Json stateJson(const AppState& state);
+// seriesLength, noiseLevel, lostDataLevel, makeEnergyLevel, procEnergyLevel,
+// requiredList; series: the series record, or null; chains: the chains record with one
+// object per pretender in rank order, or null.
+std::string runLineJson(const char* command, std::int64_t index, const AppState& state);
 
-// The series record, or null.
-Json seriesJson(const SeriesHeader* series);
-
-// The chains record with one object per pretender in rank order, or null.
-Json chainsJson(const ChainsHeader* chains);
-
-// One line of `run`: {"command", "index", "state", "series", "chains"}.
-Json runLineJson(const char* command, std::int64_t index, const AppState& state);
-
-// The result of `simulate`: the state, the grid, the three tables [noise step][pulse
-// point], the labels of the run and the time it took.
-Json simulationJson(const AppState& state, const RestErrorHeader& errors, double elapsedSeconds);
+// The result of `simulate`, compact: the state, the grid, the three tables [noise step]
+// [pulse point], the labels of the run and the time it took.
+std::string simulationJson(const AppState& state, const RestErrorHeader& errors, double elapsedSeconds);
 
 // noise_level,pulses,restoring_error,detection_error,recognition_errors, then one row per
 // noise level and pulse count, in table order.

@@ -47,12 +47,12 @@ std::optional<std::string> contentsFor(const Application& app, const std::string
             return csv.str();
         }
         const auto seconds = static_cast<double>(s.dwSimEndTime - s.dwSimStartTime);
-        if (endsWithIgnoringCase(name, ".json")) return jsonText(simulationJson(s, errors, seconds)) + "\n";
+        if (endsWithIgnoringCase(name, ".json")) return simulationJson(s, errors, seconds) + "\n";
         return std::nullopt;
     }
     const bool next = std::string_view(app.runs.last) == "next";
     const std::int64_t index = (next ? app.runs.next : app.runs.same) - 1;
-    if (endsWithIgnoringCase(name, ".json")) return jsonText(runLineJson(app.runs.last, index, s)) + "\n";
+    if (endsWithIgnoringCase(name, ".json")) return runLineJson(app.runs.last, index, s) + "\n";
     return std::nullopt;
 }
 

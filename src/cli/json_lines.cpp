@@ -5,9 +5,10 @@
 
 namespace mirokel::cli {
 
-void printJsonLine(const Json& value)
+void printJsonLine(const Json& value) { printJsonLine(jsonText(value)); }
+
+void printJsonLine(const std::string& text)
 {
-    const std::string text = jsonText(value);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -151,7 +151,7 @@ int mergeCommand(const CommandLine& line)
         printError("no memory for the merged tables");
         return exitFailed;
     }
-    const Json tables = simulationJson(AppState{}, *errors, 0);
+    const Json tables = Json::parse(simulationJson(AppState{}, *errors, 0));
     printJsonLine(mergedJson(shards[0].json, tables, seconds));
     int status = exitDone;
     if (!o.csvPath.empty()) {

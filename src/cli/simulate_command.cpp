@@ -188,8 +188,11 @@ int simulateCommand(const CommandLine& line)
         printError(interrupted.load() ? "the simulation was interrupted" : "the simulation did not complete");
         return exitFailed;
     }
-    const Json result = simulationJson(session.state(), *errors, seconds);
-    printJsonLine(shard ? shardJson(result, sums, line.simulate.shardIndex, line.simulate.shardCount) : result);
+    const std::string result = simulationJson(session.state(), *errors, seconds);
+    if (shard)
+        printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount));
+    else
+        printJsonLine(result);
     if (!csvPath.empty()) {
         std::ostringstream csv;
         writeSimulationCsv(csv, *errors);
