@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -48,8 +47,9 @@ enum class Failing { once, fromThenOn };
 // one. The application must have said so and must do the next run of new data after it.
 bool runFailing(const Operation& op, std::int64_t k, Failing failing)
 {
-    const std::string trace = op.name + ", allocation " + std::to_string(k) + (failing == Failing::once ? " alone" : " and every later one");
-    SCOPED_TRACE(trace);
+    const std::string what = op.name + ", allocation " + std::to_string(k) +
+                             (failing == Failing::once ? " alone" : " and every later one");
+    SCOPED_TRACE(what);
     PaintedApp app;
     if (!app.started) {
         ADD_FAILURE() << "the application did not start";
@@ -68,22 +68,19 @@ bool runFailing(const Operation& op, std::int64_t k, Failing failing)
         failAllocationAt(0);
     }
     if (allocationFailures() == failuresBefore) return false;
-    const std::string what = op.name + ", allocation " + std::to_string(k) +
-                             (failing == Failing::once ? " alone" : " and every later one");
-    EXPECT_FALSE(app.scripted.messages().empty()) << what << ": the failure is said";
+    EXPECT_FALSE(app.scripted.messages().empty()) << "the failure is said";
     app.scripted.clearMessages();
     app.scripted.dialogs.answers.clear();
     app.command(command::processingNextData);
     app.paint();
     EXPECT_TRUE(app.scripted.messages().empty())
-        << what << ": the next run of new data says " << app.scripted.messages().front().text;
-    EXPECT_NE(app.state.lpSeriesHeader, nullptr) << what;
+        << "the next run of new data says " << app.scripted.messages().front().text;
+    EXPECT_NE(app.state.lpSeriesHeader, nullptr);
     return true;
 }
 
 void sweep(const Operation& op)
 {
-    if (const char* only = std::getenv("SWEEP_ONLY"); only != nullptr && op.name.find(only) == std::string::npos) return;
     for (const Failing failing : {Failing::once, Failing::fromThenOn}) {
         std::int64_t k = 1;
         while (runFailing(op, k, failing)) {
