@@ -18,9 +18,15 @@ char etalonLetter(std::int32_t number)
     return static_cast<char>(static_cast<unsigned char>(number + 96));
 }
 
+// The shape of etalon `number` of the series' alphabet, or a shape of no samples for a
+// number outside it: a detected pulse has etalon 0 from a build until processing writes
+// it, and a recognition that found nothing writes −1.
 const PulseHeader& shapeOf(const SeriesHeader& series, std::int32_t number)
 {
-    return *series.lpPulsesList[number - 1];
+    static const PulseHeader none{};
+    if (series.lpPulsesList == nullptr || number < 1 || number > series.wPulsesListSize) return none;
+    const PulseHeader* shape = series.lpPulsesList[number - 1];
+    return shape != nullptr ? *shape : none;
 }
 
 // The mapping of sample indexes and values into a graph rectangle.
@@ -306,9 +312,11 @@ void drawPlacedPulses(Canvas& canvas, const Rect& graph, std::int16_t amplitude,
     const PulseList list = selector == PulseSelector::detected ? detectedPulses(series) : placedPulses(series);
     for (std::int32_t k = 0; k < list.count; ++k) {
         const PulseHeader& shape = shapeOf(series, list.etalons[k]);
+        if (shape.lpData == nullptr || shape.wLength == 0) continue;
         if (selector == PulseSelector::kept)
-            drawExcursion(canvas, m, list.positions[k], shape.lpData, list.firstSamples[k], list.lastSamples[k]);
-        else if (shape.wLength > 0)
+            drawExcursion(canvas, m, list.positions[k], shape.lpData, std::max<std::int32_t>(list.firstSamples[k], 0),
+                          std::min<std::int32_t>(list.lastSamples[k], shape.wLength - 1));
+        else
             drawExcursion(canvas, m, list.positions[k], shape.lpData, 0, shape.wLength - 1);
     }
 }
