@@ -293,6 +293,11 @@ std::int32_t makeExtSeries(Window& window, std::uint16_t alphabetSize, std::span
 
     placeSubset(series, sequence, pulses, alphabetSize, streams);
     resetPulses(series, sequence, pulses, impulseSize);
+    // The detected pulses and tuples of an earlier series do not describe this one; until
+    // processing writes its own there are none (their entries beyond P would otherwise
+    // still be shown, at positions of the earlier series).
+    series.wDetPulses = 0;
+    series.wDetTuples = 0;
     series.wPulsesListSize = alphabetSize;
     for (std::uint16_t i = 0; i < alphabetSize; ++i) series.lpPulsesList[i] = &alphabet[i];
     std::fill_n(series.lpPureData, seriesSize, std::int16_t{0});
