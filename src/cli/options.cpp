@@ -188,8 +188,8 @@ void addGridOptions(CLI::App& simulate, SimulateOptions& o)
     addNumber(simulate, "--repeats", o.grid.repeats, "Series per grid point, at least 1 (\"Number of Repeats\")", "R")
         ->group(grid);
     addNumber(simulate, "--threads", o.threads,
-              "Worker threads (default: all cores); the tables are the same\n"
-              "for every count", "N");
+              "Worker threads, at most one per core (default: all cores); the\n"
+              "tables are the same for every count", "N");
 }
 
 void addSimulateOptions(CLI::App& simulate, SimulateOptions& o)

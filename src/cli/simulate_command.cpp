@@ -11,6 +11,7 @@
 #include "cli/simulation_run.h"
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -71,10 +72,18 @@ void typeNumber(DialogAnswer& answer, std::int32_t control, const std::optional<
     if (value) answer.texts[control] = std::to_string(*value);
 }
 
-std::uint32_t defaultThreads()
+std::uint32_t machineCores()
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1u : cores;
+}
+
+// At most one worker per core: more only share the cores and take memory for their stacks
+// and arenas, which can make a run that fits fail.
+std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
+{
+    if (!asked) return machineCores();
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
 }
 
 } // namespace
@@ -135,7 +144,7 @@ Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t inde
 double runSimulation(Session& session, const std::optional<std::int64_t>& threads)
 {
     Application& app = session.app();
-    app.simulation.threads = threads ? static_cast<std::uint32_t>(*threads) : defaultThreads();
+    app.simulation.threads = workerThreads(threads);
     app.simulation.cancel = &interrupted;
     ProgressBar bar;
     if (isatty(STDERR_FILENO) == 1)

@@ -337,6 +337,7 @@ private:
     std::size_t startThreads();
     bool stopped() const;
     void reportProgress(bool final);
+    void tellProgress(std::int64_t done) noexcept;
     void storeTables();
 
     Window& window;
@@ -729,7 +730,7 @@ bool SimulationRun::runWorkers()
             if (finishedSignal.wait_for(lock, std::chrono::milliseconds(20)) != std::cv_status::timeout) continue;
             if (!context.control.progress) continue;
             lock.unlock();
-            context.control.progress(processed.load(), shareSize);
+            tellProgress(processed.load());
             lock.lock();
         }
     }
@@ -768,7 +769,17 @@ void SimulationRun::reportProgress(bool final)
     const std::int64_t step = std::max<std::int64_t>(1, shareSize / 1000);
     if (!final && now - lastReported < step) return;
     lastReported = now;
-    context.control.progress(now, shareSize);
+    tellProgress(now);
+}
+
+// Hands the progress to the caller; a report that runs out of memory is left out, since
+// nothing of the run depends on it.
+void SimulationRun::tellProgress(std::int64_t done) noexcept
+{
+    try {
+        context.control.progress(done, shareSize);
+    } catch (const std::exception&) {
+    }
 }
 
 // The workers' sums added up, into the tables and the caller's sums.
