@@ -4,6 +4,7 @@
 #include "ui/mouse.h"
 
 #include "app/command_ids.h"
+#include "app_bench.h"
 #include "app/startup.h"
 #include "app/subset_panel_state.h"
 #include "model/random_streams.h"
@@ -49,20 +50,9 @@ std::vector<std::int32_t> etalonsUpTo(std::int32_t count)
 
 // A started application with the panel's storage, painted once; shutdown must release
 // everything.
-class MouseBench {
+class MouseBench : public test::AppBench {
 public:
-    MouseBench()
-    {
-        initialiseStaticState(state);
-        started = startApplication(scripted.window(), state);
-        prepareSubsetPanel(scripted.window(), state);
-        paint();
-    }
-    ~MouseBench()
-    {
-        shutDownApplication(scripted.window(), state);
-        EXPECT_EQ(liveAllocations(), live) << "shutdown releases every owned object";
-    }
+    MouseBench() { paint(); }
 
     void paint()
     {
@@ -72,8 +62,6 @@ public:
     // Paints as the window does after a press: only what the press invalidated (nothing is
     // drawn when it invalidated nothing; the layout is stored anyway).
     void paintInvalidated() { scripted.services.paintInvalidated(canvas, [this] { paint(); }); }
-
-    void command(std::uint16_t id) { onCommand(app, id); }
 
     // Menu task and series types, as the user chooses them.
     void configure(std::uint16_t taskCommand, std::uint16_t seriesCommand)
@@ -177,12 +165,6 @@ public:
         return numbers;
     }
 
-    const std::int64_t live = liveAllocations();
-    ScriptedWindow scripted;
-    AppState state;
-    ScriptedClock clock;
-    Application app{scripted.window(), state, clock};
-    bool started = false;
     Surface surface{surfaceWidth, surfaceHeight};
     RecordingTextEngine text;
     Canvas canvas{surface, text};
