@@ -49,6 +49,7 @@ std::uint32_t truncatedUnsigned(double v)
 
 std::uint32_t u32(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
+
 // The tables as the graph reads them.
 struct Tables {
     std::uint16_t points;      // V
@@ -211,7 +212,8 @@ std::uint32_t restoringUpperValue(const ErrorGraphInput& in, const Tables& t)
 {
     std::uint32_t u = 50;
     for (std::int32_t v = 0; v < t.points; ++v)
-        u = std::max(u, (columnMaximum(t.err, t, v) * 1000u) / in.restoringNorm[v]);
+        u = std::max(u, static_cast<std::uint32_t>(scaledPoint(columnMaximum(t.err, t, v), 1000u, 1u,
+                                                               in.restoringNorm[v])));
     return u;
 }
 
@@ -275,10 +277,8 @@ void drawRestoringCurves(Canvas& canvas, const ErrorGraphInput& in, const Tables
     const ErrorGraphFrame& f = in.frame;
     for (std::int32_t v = 0; v < t.points; ++v) {
         std::vector<std::int32_t> y(t.levels);
-        for (std::int32_t l = 0; l < t.levels; ++l) {
-            const std::uint32_t q = (c.k * u32(t.err[l][v]) * u32(f.gh)) / in.restoringNorm[v];
-            y[l] = below(f, static_cast<std::int32_t>(q));
-        }
+        for (std::int32_t l = 0; l < t.levels; ++l)
+            y[l] = below(f, scaledPoint(c.k, u32(t.err[l][v]), u32(f.gh), in.restoringNorm[v]));
         drawCurve(canvas, f, y, 0, thinStrokes);
         drawCurveLabel(canvas, f, y, c.dotR, formatText("%d", t.pulseValues[v]));
     }
@@ -315,7 +315,7 @@ void drawRecognitionCurves(Canvas& canvas, const ErrorGraphInput& in, const Tabl
     for (std::int32_t v = 0; v < t.points; ++v) {
         std::vector<std::int32_t> y(t.levels);
         for (std::int32_t l = 0; l < t.levels; ++l)
-            y[l] = below(f, static_cast<std::int32_t>((u32(t.rec[l][v]) * c.k * u32(f.gh)) / t.reps));
+            y[l] = below(f, scaledPoint(u32(t.rec[l][v]), c.k, u32(f.gh), t.reps));
         drawCurve(canvas, f, y, 0, thickStrokes);
         drawCurveLabel(canvas, f, y, 0, formatText("%d", t.pulseValues[v]));
     }
@@ -328,9 +328,9 @@ void drawRecognitionSummary(Canvas& canvas, const ErrorGraphInput& in, const Tab
     const std::uint32_t divisor = std::uint32_t{t.reps} * t.points;
     std::vector<std::int32_t> y(t.levels);
     for (std::int32_t l = 0; l < t.levels; ++l) {
-        std::uint32_t sum = 0;
+        std::uint64_t sum = 0;
         for (std::int32_t v = 0; v < t.points; ++v) sum += u32(t.rec[l][v]);
-        y[l] = below(f, static_cast<std::int32_t>((sum * c.k * u32(f.gh)) / divisor));
+        y[l] = below(f, scaledPoint(sum, c.k, u32(f.gh), divisor));
     }
     drawCurve(canvas, f, y, 0, thickStrokes);
     drawCurveLabel(canvas, f, y, 0, "S");
@@ -412,6 +412,12 @@ void drawFaultLine(Canvas& canvas, const ErrorGraphInput& in, const std::string&
 }
 
 } // namespace
+
+std::int32_t scaledPoint(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d)
+{
+    const std::uint64_t q = d == 0 ? 0 : a * b * c / d;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(q, std::numeric_limits<std::int32_t>::max()));
+}
 
 ErrorAxis errorAxis(std::uint32_t upperValue, bool fixedUpperBound, double upperBound)
 {

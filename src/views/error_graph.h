@@ -79,6 +79,12 @@ struct ErrorGraphInput {
 // the bounds. Where the measure cannot be scaled (a normaliser or the axis top is 0, or the
 // run has no repeats, no pulse-count point or fewer than 2 noise levels) one line of text
 // in the window font says why in place of the curves; nothing is divided by zero.
+// a × b × c / d in 64 bits, stopped at the largest 32-bit value: how far a curve point
+// lies above the bottom of the graph. In 32 bits the product of a large error, the scale
+// and the graph height wrapped around, and the curve fell back into the graph as if the
+// error had dropped.
+std::int32_t scaledPoint(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d);
+
 void drawErrorGraph(Canvas& canvas, const ErrorGraphInput& input, const RestErrorHeader& results,
                     const SeriesHeader& series);
 

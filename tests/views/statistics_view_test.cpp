@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -530,7 +532,7 @@ std::int32_t expectedY(std::int32_t view, const RestErrorHeader& r, const Series
     double share = 0;
     std::uint32_t count = 0;
     switch (view) {
-    case 0: return gh - static_cast<std::int32_t>(k * static_cast<std::uint32_t>(r.lpErrors[l][v]) * ugh / nrmR);
+    case 0: return gh - scaledPoint(k, static_cast<std::uint32_t>(r.lpErrors[l][v]), ugh, nrmR);
     case 1:
         for (std::uint32_t w = 0; w < V; ++w) share += static_cast<double>(r.lpErrors[l][w]) / nrmR;
         return gh - static_cast<std::int32_t>(k * (share / V) * gh);
@@ -539,11 +541,23 @@ std::int32_t expectedY(std::int32_t view, const RestErrorHeader& r, const Series
         for (std::uint32_t w = 0; w < V; ++w) share += r.lpDetErrors[l][w];
         return gh - static_cast<std::int32_t>(k * std::sqrt(share / (V * nrmD * reps)) * gh);
     case 4:
-    case 12: return gh - static_cast<std::int32_t>(static_cast<std::uint32_t>(r.lpRecErrors[l][v]) * k * ugh / reps);
+    case 12: return gh - scaledPoint(static_cast<std::uint32_t>(r.lpRecErrors[l][v]), k, ugh, reps);
     default:
         for (std::uint32_t w = 0; w < V; ++w) count += static_cast<std::uint32_t>(r.lpRecErrors[l][w]);
         return gh - static_cast<std::int32_t>(count * k * ugh / (reps * V));
     }
+}
+
+// A curve point of an error whose product with the scale and the graph height leaves 32
+// bits lies above the graph, where the error is, not wrapped back into it.
+TEST(ErrorGraph, LargeErrorsRiseAboveTheGraphInsteadOfWrappingIntoIt)
+{
+    const std::uint32_t k = 4, gh = 700, norm = 2 * 30 * 72000;
+    const std::uint32_t error = 3'000'000; // 4 × 3 000 000 × 700 leaves 32 bits
+    EXPECT_EQ(scaledPoint(k, error, gh, norm), static_cast<std::int32_t>(std::uint64_t{k} * error * gh / norm));
+    EXPECT_GT(scaledPoint(k, error, gh, norm), static_cast<std::int32_t>(gh)) << "above the top of the graph";
+    EXPECT_EQ(scaledPoint(1000, 4'000'000'000u, 60'000, 1), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(scaledPoint(1, 2, 3, 0), 0);
 }
 
 // The two bounds at step l ≥ 1: P1, then P2.
