@@ -240,6 +240,7 @@ struct ChunkList {
 // streams never share a cache line with another's.
 struct alignas(128) Worker {
     RandomStreams streams;
+    std::atomic<std::int64_t> processed{0}; // series done, counted apart so that no line is shared
     SeriesHeader* series = nullptr;
     ChainsHeader* chains = nullptr;
     EtalonSequence sequence;
@@ -337,6 +338,7 @@ private:
     std::size_t startThreads();
     bool stopped() const;
     void reportProgress(bool final);
+    std::int64_t processedSeries() const;
     void tellProgress(std::int64_t done) noexcept;
     void storeTables();
 
@@ -368,7 +370,6 @@ private:
     ChunkList chunks;
     std::atomic<std::int64_t> nextChunk{0};
     std::size_t lastWorker = 0; // the worker that took the last chunk
-    std::atomic<std::int64_t> processed{0};
     std::mutex finishing;
     std::condition_variable finishedSignal;
     std::size_t finished = 0;  // threads done with their work, under `finishing`
@@ -493,7 +494,7 @@ std::int32_t SimulationRun::run()
     context.startTime = context.endTime = context.clock.secondsNow();
     context.reach.total = shareSize;
     const bool complete = runWorkers();
-    context.reach.processed = processed.load();
+    context.reach.processed = processedSeries();
     s.wSelectedSubsetSize = selectedAtEntry;
     if (!complete) return 0;
     // The record and the streams are left as the last series of the grid left them.
@@ -708,7 +709,7 @@ bool SimulationRun::process(Worker& worker, const SeriesJob& job)
     worker.sums.restoring[cell] += restoringError(workerWindow, series);
     worker.sums.detection[cell] += detectionError(series, job.pulses, worker.chains->wSeekingPulsesQuantity);
     worker.sums.misrecognised[cell] += mode == 40 && result != job.trueTuple ? 1 : 0;
-    processed.fetch_add(1);
+    worker.processed.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -730,14 +731,14 @@ bool SimulationRun::runWorkers()
             if (finishedSignal.wait_for(lock, std::chrono::milliseconds(20)) != std::cv_status::timeout) continue;
             if (!context.control.progress) continue;
             lock.unlock();
-            tellProgress(processed.load());
+            tellProgress(processedSeries());
             lock.lock();
         }
     }
     for (std::size_t w = 0; w < started; ++w) workers[w].thread.join();
     workerMessages.showOn(window);
     if (exhausted.load() || workerMessages.lost()) showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
-    return !failed.load() && !stopped() && processed.load() == shareSize;
+    return !failed.load() && !stopped() && processedSeries() == shareSize;
 }
 
 // Starts a thread for each worker, in order, until one cannot be started; the number
@@ -761,11 +762,18 @@ std::size_t SimulationRun::startThreads()
     return workerCount;
 }
 
+std::int64_t SimulationRun::processedSeries() const
+{
+    std::int64_t done = 0;
+    for (std::size_t w = 0; w < workerCount; ++w) done += workers[w].processed.load(std::memory_order_relaxed);
+    return done;
+}
+
 // Reports about every thousandth of the run, and once at its end.
 void SimulationRun::reportProgress(bool final)
 {
     if (!context.control.progress) return;
-    const std::int64_t now = final ? shareSize : processed.load();
+    const std::int64_t now = final ? shareSize : processedSeries();
     const std::int64_t step = std::max<std::int64_t>(1, shareSize / 1000);
     if (!final && now - lastReported < step) return;
     lastReported = now;
