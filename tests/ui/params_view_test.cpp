@@ -434,6 +434,8 @@ TEST(ParamsView, OkTakesATypedTminTheBuilderCanUseAndCancelLeavesIt)
         {"abc", Press::ok, 40, "Tmin must be at least 1."},
         {"0", Press::ok, 40, "Tmin must be at least 1."},
         {"200", Press::enter, 40, "Tmax (181) must not be below Tmin (200)."},
+        {"65571", Press::ok, 40, "Tmin (65571) must lie between 1 and 65535."}, // 35 in 16 bits
+        {"-65501", Press::enter, 40, "Tmin must be at least 1."},                 // 35 in 16 bits too
         {"35", Press::cancel, 40, ""},
     };
     for (const auto& c : cases) {
