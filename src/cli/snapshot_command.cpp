@@ -66,6 +66,11 @@ std::string checkSnapshotOptions(const SnapshotOptions& o, View view, std::int64
     if (o.viewCase && *o.viewCase != 1 && *o.viewCase != 2) return "--view-case must be 1 or 2.";
     if (o.bounds && !recognition) return "--bounds needs the recognition task (--task 2).";
     if (o.bounds && *o.bounds != 0 && *o.bounds != 1) return "--bounds must be 0 or 1.";
+    // Typed into the dialog after the simulation; refused before it, as the dialog would.
+    if (o.upperBound) {
+        if (std::string refusal = checkUpperBoundText(*o.upperBound); !refusal.empty())
+            return "--upper-bound \"" + *o.upperBound + "\": " + refusal;
+    }
     if (snapshotFormatOf(o.outPath) == SnapshotFormat::none)
         return "--out must end in .bmp, .pcx, .png or .svg (\"" + o.outPath + "\").";
     return {};
