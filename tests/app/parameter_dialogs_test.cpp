@@ -8,14 +8,18 @@
 #include "model/subsets.h"
 #include "platform/scripted/scripted_window.h"
 
+#include "hostile_text.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -823,6 +827,179 @@ TEST(ParameterDialogTest, RefusedInputChangesNothingAndLimitsAreAccepted)
         EXPECT_EQ(messages[0].icon, MessageIcon::exclamation) << c.what;
         EXPECT_NE(messages[0].text.find(c.mentions), std::string::npos) << c.what << ": " << messages[0].text;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Random and hostile text in every edit field: each is either refused, with the dialog's
+// message and nothing changed, or accepted with a value the workbench can use.
+
+bool sameNumber(long double typed, std::int64_t kept) { return typed == static_cast<long double>(kept); }
+
+// What an accepted field must have left: empty when the state is usable, else the fault.
+using UsableCheck = std::function<std::string(const AppState&, const std::string& typed)>;
+
+struct FuzzedField {
+    const char* what;
+    RunDialog run;
+    StateSetup setup;
+    DialogAnswer answer; // usable texts for the other fields, and the clicks
+    std::int32_t field;
+    UsableCheck usable;
+};
+
+std::string unless(bool usable, const std::string& fault) { return usable ? std::string() : fault; }
+
+// A kept field equals the number typed, and lies in least … greatest.
+UsableCheck keptAsTyped(std::function<std::int64_t(const AppState&)> kept, std::int64_t least, std::int64_t greatest)
+{
+    return [kept, least, greatest](const AppState& s, const std::string& typed) {
+        const std::int64_t value = kept(s);
+        if (!sameNumber(test::typedNumber(typed), value)) return "kept as " + std::to_string(value);
+        return unless(value >= least && value <= greatest, "kept " + std::to_string(value) + " out of range");
+    };
+}
+
+// The series geometry the working copies hold can build a series.
+std::string usableGeometry(const AppState& s)
+{
+    const bool usable = s.wTminInput >= 1 && s.wTminInput <= s.wTmaxInput && s.wTmaxInput >= s.wImpulseSize &&
+                        s.dwSeriesLengthInput >= s.wImpulseSize && s.dwSeriesLengthInput <= 32767;
+    return unless(usable, "geometry " + std::to_string(s.dwSeriesLengthInput) + "/" + std::to_string(s.wTminInput) +
+                              "/" + std::to_string(s.wTmaxInput));
+}
+
+// The grid " Location Parameters" keeps for a 1200-sample series, Tmin 40, Tmax 181:
+// pulse counts upward within 6 … 30, at least 2 noise steps up to 10922, a repeat.
+std::string usableGrid(const AppState& s)
+{
+    const std::int64_t highest = std::int64_t{s.wNoiseInitial} + std::int64_t{s.wNoiseIncrement} * (s.wNoiseSteps - 1);
+    const bool usable = s.wMinPulsesInput >= 6 && s.wMinPulsesInput <= s.wMaxPulsesInput &&
+                        s.wMaxPulsesInput <= 30 && s.wNoiseSteps >= 2 && highest <= 10922 && s.wRepeats >= 1;
+    return unless(usable, "an unusable grid");
+}
+
+std::vector<FuzzedField> fuzzedFields()
+{
+    using namespace dialog_id;
+    const auto geometryAnd = [](UsableCheck check) {
+        return [check](const AppState& s, const std::string& typed) {
+            const std::string fault = usableGeometry(s);
+            return fault.empty() ? check(s, typed) : fault;
+        };
+    };
+    const auto gridAnd = [](UsableCheck check) {
+        return [check](const AppState& s, const std::string& typed) {
+            const std::string fault = usableGrid(s);
+            return fault.empty() ? check(s, typed) : fault;
+        };
+    };
+    const DialogAnswer seriesAnswer = seriesParameters({{makeEnergy, "100"}, {procEnergy, "100"}});
+    const DialogAnswer asShown{{}, {}, true};
+    const DialogAnswer boundFixed{{fixedUpperBound}, {}, true};
+    const UsableCheck requiredList = [](const AppState& s, const std::string&) {
+        if (s.wRequiredCount < 1 || s.wRequiredCount > s.wRequiredCapacity) return std::string("a count out of range");
+        for (std::uint16_t i = 0; i < s.wRequiredCount; ++i)
+            if (s.lpRequiredList[i] < 1 || s.lpRequiredList[i] > s.wAlphabetSize)
+                return "etalon " + std::to_string(s.lpRequiredList[i]) + " in the list";
+        return std::string();
+    };
+    const UsableCheck upperBound = [](const AppState& s, const std::string& typed) {
+        // The C library's reading, in the "C" locale of the tests.
+        const double read = std::strtod(std::string(typed.c_str()).c_str(), nullptr);
+        if (!(s.dUpperBound >= 0.001) || std::isinf(s.dUpperBound)) return "bound " + text(s.dUpperBound);
+        return unless(s.dUpperBound == read, "bound " + text(s.dUpperBound) + ", typed " + text(read));
+    };
+    const auto pulseCountInput = [](const AppState& s, const std::string& typed) {
+        // Kept as typed, or beyond the bounds 6 … 30, where the command replaces it.
+        const long double number = test::typedNumber(typed);
+        const bool kept = sameNumber(number, s.wPulsesNumberInput);
+        return unless(kept || s.wPulsesNumberInput < 6 || s.wPulsesNumberInput > 30,
+                      "kept as " + std::to_string(s.wPulsesNumberInput));
+    };
+    const auto anything = [](const AppState&, const std::string&) { return std::string(); };
+    return {
+        {"length", runCreateSeriesDialog, asStarted, seriesAnswer, seriesLength,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.dwSeriesLengthInput; }, 20, 32767))},
+        {"Tmin", runCreateSeriesDialog, asStarted, seriesAnswer, minInterval,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.wTminInput; }, 1, 181))},
+        {"Tmax", runCreateSeriesDialog, asStarted, seriesAnswer, maxInterval,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.wTmaxInput; }, 40, 65535))},
+        {"etalon", runCreateSeriesDialog, asStarted, seriesAnswer, etalonNumber,
+         keptAsTyped([](const AppState& s) { return s.dwDefaultEtalon; }, 1, 20)},
+        {"saved energy", runCreateSeriesDialog, asStarted, seriesAnswer, makeEnergy,
+         keptAsTyped([](const AppState& s) { return s.wMakeEnergyInput; }, 0, 100)},
+        {"processed energy", runCreateSeriesDialog, asStarted, seriesAnswer, procEnergy,
+         keptAsTyped([](const AppState& s) { return s.wProcEnergyInput; }, 0, 100)},
+        {"pulse count", runSeriesStructureDialog, asStarted, asShown, pulsesNumber, pulseCountInput},
+        {"etalon sequence", runSeriesStructureDialog, asStarted, asShown, sequence, anything}, // the builder replaces
+        {"noise level", runSeriesStructureDialog, asStarted, asShown, noiseLevel,
+         keptAsTyped([](const AppState& s) { return s.wNoiseLevelInput; }, 0, 10922)},
+        {"required count", runRequiredEtalonsDialog, asStarted, asShown, requiredCount, requiredList},
+        {"required list", runRequiredEtalonsDialog, asStarted, asShown, dialog_id::requiredList, requiredList},
+        {"pulses from", runLocationParametersDialog, asStarted, asShown, pulsesFrom,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wMinPulsesInput; }, 6, 30))},
+        {"pulses to", runLocationParametersDialog, asStarted, asShown, pulsesTo,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wMaxPulsesInput; }, 6, 30))},
+        {"pulse increment", runLocationParametersDialog, asStarted, asShown, pulsesIncrement,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wPulsesIncrement; }, 0, 65535))},
+        {"initial noise", runLocationParametersDialog, asStarted, asShown, noiseInitial,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseInitial; }, 0, 10922))},
+        {"noise steps", runLocationParametersDialog, asStarted, asShown, noiseSteps,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseSteps; }, 2, 65535))},
+        {"noise increment", runLocationParametersDialog, asStarted, asShown, noiseIncrement,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseIncrement; }, 0, 10922))},
+        {"repeats", runLocationParametersDialog, asStarted, asShown, repeats,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wRepeats; }, 1, 65535))},
+        {"init position (disabled)", runSubsetSettingsDialog, asStarted, asShown, initPosition,
+         [](const AppState& s, const std::string&) { return unless(s.wSubsetInitPosition == 1, "position changed"); }},
+        {"fixed upper bound", runStatisticsParameters, asStarted, boundFixed, dialog_id::upperBound, upperBound},
+        {"fixed upper bound with recognition", runStatisticsWithRecognition, fixedBound, asShown,
+         dialog_id::upperBound, upperBound},
+        {"upper bound not fixed", runStatisticsWithRecognition, asStarted, asShown, dialog_id::upperBound,
+         [](const AppState& s, const std::string&) { return unless(s.dUpperBound == 0.25, "bound read"); }},
+    };
+}
+
+// Types `typed` into the field, presses OK and checks the outcome; false after a fault.
+bool typeIntoField(const FuzzedField& f, const std::string& typed)
+{
+    SCOPED_TRACE(std::string(f.what) + ": \"" + typed + "\"");
+    DialogBench bench;
+    f.setup(bench.state);
+    bench.state.dwDialogAccepted = 0;
+    const Members before = membersOf(bench.state);
+    DialogAnswer answer = f.answer;
+    answer.texts[f.field] = typed;
+    const bool accepted = bench.runAnswered(f.run, answer);
+    const auto& messages = bench.scripted.messages();
+    if (accepted) {
+        EXPECT_TRUE(messages.empty()) << messages.front().text;
+        const std::string fault = f.usable(bench.state, typed);
+        EXPECT_EQ(fault, "") << "accepted, but the workbench cannot use it";
+        return messages.empty() && fault.empty();
+    }
+    EXPECT_EQ(differences(before, membersOf(bench.state)), "") << "refused, but the state changed";
+    EXPECT_EQ(messages.size(), 1u) << "a refusal shows one message";
+    const bool told = messages.size() == 1 && messages[0].icon == MessageIcon::exclamation &&
+                      messages[0].caption == bench.scripted.dialogs.titles.at(0) && !messages[0].text.empty();
+    EXPECT_TRUE(told) << "the refusal is the dialog's exclamation box";
+    return told && differences(before, membersOf(bench.state)).empty();
+}
+
+TEST(TypedInputFuzz, EveryDialogFieldTakesHostileText)
+{
+    for (const FuzzedField& f : fuzzedFields())
+        for (const std::string& typed : test::hostileTexts())
+            if (!typeIntoField(f, typed)) break; // the first fault of a field is enough
+}
+
+TEST(TypedInputFuzz, EveryDialogFieldTakesRandomText)
+{
+    std::mt19937_64 random(20240611);
+    const int runs = test::fuzzRuns(200);
+    for (const FuzzedField& f : fuzzedFields())
+        for (int i = 0; i < runs; ++i)
+            if (!typeIntoField(f, test::randomText(random))) break;
 }
 
 } // namespace
