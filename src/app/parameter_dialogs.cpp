@@ -204,8 +204,6 @@ void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_
 
 std::int32_t readNumber(const std::string& text) { return readNumberAt(text); }
 
-double readUpperBound(const std::string& text) { return readFraction(text); }
-
 std::string checkUpperBoundText(const std::string& text)
 {
     // An infinite bound would scale the graph to nothing.

@@ -79,10 +79,9 @@ void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_
 // width of its setting.
 std::int32_t readNumber(const std::string& text);
 
-// The fixed upper bound typed into the statistics dialogs, a decimal fraction as strtod
-// reads it in the "C" locale (leading blanks, an optional sign, the longest number; 0
-// when there is none), and the refusal of a text whose bound the graph cannot use.
-double readUpperBound(const std::string& text);
+// The refusal of a fixed upper bound typed into the statistics dialogs that the graph
+// cannot use, the text read as a decimal fraction as strtod reads it in the "C" locale
+// (leading blanks, an optional sign, the longest number; 0 when there is none).
 std::string checkUpperBoundText(const std::string& text);
 
 } // namespace mirokel
