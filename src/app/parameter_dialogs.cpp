@@ -312,7 +312,8 @@ bool runRequiredEtalonsDialog(Window& window, AppState& s)
 
     const std::vector<std::int32_t> list = typedList(values); // checked: etalon numbers
     s.wRequiredCount = static_cast<std::uint16_t>(countInForce(values));
-    std::transform(list.begin(), list.end(), s.lpRequiredList, [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
+    std::transform(list.begin(), list.end(), s.lpRequiredList,
+                   [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
     return true;
 }
 

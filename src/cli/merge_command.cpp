@@ -72,7 +72,8 @@ bool nestedWithin(const Json& value, int levels)
 {
     if (!value.is_structured()) return true;
     if (levels == 0) return false;
-    return std::all_of(value.begin(), value.end(), [levels](const Json& item) { return nestedWithin(item, levels - 1); });
+    return std::all_of(value.begin(), value.end(),
+                       [levels](const Json& item) { return nestedWithin(item, levels - 1); });
 }
 
 // What a file must hold to be a shard that simulate --shard prints: its share, a grid
@@ -86,7 +87,8 @@ std::string shardShapeFault(const Json& j)
         if (!j.contains(key)) return std::string("no \"") + key + "\"";
     const Json& share = j["shard"];
     if (!share.is_object() || !share.contains("index") || !share.contains("count") ||
-        !integerWithin(share["count"], 1, mostShards) || !integerWithin(share["index"], 1, share["count"].get<std::int64_t>()))
+        !integerWithin(share["count"], 1, mostShards) ||
+        !integerWithin(share["index"], 1, share["count"].get<std::int64_t>()))
         return formatText("no share K of N with 1 <= K <= N <= %lld", static_cast<long long>(mostShards));
     if (!arrayOfIntegersWithin(j["pulseValues"], 0, maxUnsigned16Input)) return "no pulse counts from 0 to 65535";
     if (!arrayOfIntegersWithin(j["noiseLevels"], 0, maxNoiseLevelInput))

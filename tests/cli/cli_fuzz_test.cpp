@@ -113,8 +113,9 @@ std::vector<std::string> filesIn(const fs::path& dir)
 
 // What the program left on standard error that only an uncaught exception, a sanitizer
 // or a crash prints.
-const char* const crashTraces[] = {"internal error", "terminate called", "what():", "exception", "std::", "Sanitizer", "runtime error:",
-                                   "Segmentation fault", "Aborted", "core dumped"};
+const char* const crashTraces[] = {"internal error", "terminate called", "what():", "exception", "std::",
+                                   "Sanitizer", "runtime error:", "Aborted", "core dumped",
+                                   "Segmentation fault"};
 
 // Runs `args` in a fresh working directory and checks what every ending must satisfy.
 Ending runAndCheck(const Args& args)

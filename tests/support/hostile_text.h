@@ -51,7 +51,9 @@ inline std::string randomText(std::mt19937_64& random)
     static const std::vector<std::string> pieces = {
         "0", "1", "2", "5", "9", "20", "65535", "-", "+", " ", "\t", ",", ".", "e", "x", "a", "Z", "\xd0\x96",
         "\xe6\x97\xa5", "\xff", "\x80", "\xc3", std::string(1, '\0'), "%", "\n"};
-    const auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
     if (below(5) == 0) return std::to_string(std::uniform_int_distribution<std::int64_t>(-70000, 70000)(random));
     std::string text;
     for (std::size_t parts = below(14); parts > 0 && text.size() < 120; --parts) {
