@@ -37,9 +37,19 @@ std::string text(const char* format, long long a, long long b = 0, long long c =
 
 } // namespace
 
+std::string checkRangeInput(const char* what, std::int64_t value, std::int64_t least, std::int64_t greatest)
+{
+    if (value >= least && value <= greatest) return {};
+    return formatText("%s (%lld) must lie between %lld and %lld.", what, static_cast<long long>(value),
+                      static_cast<long long>(least), static_cast<long long>(greatest));
+}
+
 std::string checkSeriesGeometryInput(std::int64_t length, std::int64_t tmin, std::int64_t tmax,
                                      std::int64_t impulseSize)
 {
+    // Below 1 the geometry's own message is the clearer one; above 16 bits only this one.
+    if (tmin > maxUnsigned16Input) return checkRangeInput("Tmin", tmin, 1, maxUnsigned16Input);
+    if (tmax > maxUnsigned16Input) return checkRangeInput("Tmax", tmax, 1, maxUnsigned16Input);
     std::string fault = seriesGeometryFault(impulseSize, tmin, tmax, length);
     if (!fault.empty()) return fault;
     if (!pulseCountFits(length, tmin, tmax, impulseSize))
@@ -59,6 +69,22 @@ std::string checkEtalonNumberInput(std::int64_t number, std::int64_t alphabetSiz
     if (number < 1 || number > alphabetSize)
         return text("The etalon number (%lld) must lie between 1 and %lld.", number, alphabetSize);
     return {};
+}
+
+std::string checkEtalonListInput(const char* what, const std::vector<std::int32_t>& numbers,
+                                 std::int64_t alphabetSize)
+{
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] >= 1 && numbers[i] <= alphabetSize) continue;
+        return formatText("%s must hold %zu etalon numbers from 1 to %lld; number %zu reads %d.", what,
+                          numbers.size(), static_cast<long long>(alphabetSize), i + 1, numbers[i]);
+    }
+    return {};
+}
+
+std::string checkEnergyLevelInput(std::int64_t level)
+{
+    return checkRangeInput("The saved energy level", level, 0, fullEnergyInput);
 }
 
 std::string checkSimulationGridInput(std::int64_t pulsesFrom, std::int64_t pulsesTo, std::int64_t noiseInitial,

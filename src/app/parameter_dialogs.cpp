@@ -57,14 +57,13 @@ std::int32_t readNumberAt(std::string_view text)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-std::uint16_t readUnsigned16(const DialogValues& values, std::int32_t id)
-{
-    return static_cast<std::uint16_t>(readNumber(values.text(id)));
-}
+std::int32_t readTyped(const DialogValues& values, std::int32_t id) { return readNumber(values.text(id)); }
 
-std::int16_t readSigned16(const DialogValues& values, std::int32_t id)
+// A number kept in 16 bits without a check of its own: one beyond the width stays beyond
+// the range the command accepts, rather than wrapping into it.
+std::uint16_t saturatedUnsigned16(std::int32_t value)
 {
-    return static_cast<std::int16_t>(readNumber(values.text(id)));
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(value, 0, maxUnsigned16Input));
 }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
@@ -100,47 +99,65 @@ std::int32_t entriesWithin(const std::uint16_t* array, std::int32_t wanted, std:
 
 // ---- "Create Series" (parameters) ----
 
+// The numbers as typed; the checks see them before they are kept in 16 bits, so that a
+// typed 65576 is refused rather than taken as the 40 it would become.
 struct SeriesParameters {
-    std::int32_t length;
-    std::uint16_t tmin, tmax;
-    std::int32_t etalon;
-    std::int16_t makeEnergy, procEnergy;
+    std::int32_t length, tmin, tmax, etalon, makeEnergy, procEnergy;
 };
 
 SeriesParameters typedSeriesParameters(const DialogValues& values)
 {
-    return {readNumber(values.text(dialog_id::seriesLength)), readUnsigned16(values, dialog_id::minInterval),
-            readUnsigned16(values, dialog_id::maxInterval), readNumber(values.text(dialog_id::etalonNumber)),
-            readSigned16(values, dialog_id::makeEnergy), readSigned16(values, dialog_id::procEnergy)};
+    using namespace dialog_id;
+    return {readTyped(values, seriesLength), readTyped(values, minInterval), readTyped(values, maxInterval),
+            readTyped(values, etalonNumber), readTyped(values, makeEnergy),   readTyped(values, procEnergy)};
 }
 
-// The checks see the values as they will be stored (16-bit intervals), so a typed 65536
-// is refused as the 0 it would become.
 std::string refuseSeriesParameters(const SeriesParameters& p, const AppState& s)
 {
     std::string refusal = checkSeriesGeometryInput(p.length, p.tmin, p.tmax, s.wImpulseSize);
     if (refusal.empty()) refusal = checkEtalonNumberInput(p.etalon, s.wAlphabetSize);
+    if (refusal.empty()) refusal = checkEnergyLevelInput(p.makeEnergy);
+    if (refusal.empty()) refusal = checkEnergyLevelInput(p.procEnergy);
     return refusal;
 }
 
 // ---- " Location Parameters" ----
 
+// The fields of " Location Parameters" with what their refusals call them; each is kept
+// in 16 bits.
+struct LocationField {
+    std::int32_t id;
+    const char* what;
+};
+constexpr LocationField locationFields[] = {
+    {dialog_id::pulsesFrom, "The least pulse count"},        {dialog_id::pulsesTo, "The greatest pulse count"},
+    {dialog_id::pulsesIncrement, "The pulse count increment"}, {dialog_id::noiseInitial, "The initial noise level"},
+    {dialog_id::noiseSteps, "The number of noise steps"},    {dialog_id::noiseIncrement, "The noise increment"},
+    {dialog_id::repeats, "The number of repeats"}};
+
+// The numbers as typed, checked before they are kept in 16 bits.
 struct LocationParameters {
-    std::uint16_t pulsesFrom, pulsesTo, pulsesIncrement, noiseInitial, noiseSteps, noiseIncrement, repeats;
+    std::int32_t pulsesFrom, pulsesTo, pulsesIncrement, noiseInitial, noiseSteps, noiseIncrement, repeats;
 };
 
 LocationParameters typedLocationParameters(const DialogValues& values)
 {
-    return {readUnsigned16(values, dialog_id::pulsesFrom),     readUnsigned16(values, dialog_id::pulsesTo),
-            readUnsigned16(values, dialog_id::pulsesIncrement), readUnsigned16(values, dialog_id::noiseInitial),
-            readUnsigned16(values, dialog_id::noiseSteps),      readUnsigned16(values, dialog_id::noiseIncrement),
-            readUnsigned16(values, dialog_id::repeats)};
+    using namespace dialog_id;
+    return {readTyped(values, pulsesFrom),   readTyped(values, pulsesTo),       readTyped(values, pulsesIncrement),
+            readTyped(values, noiseInitial), readTyped(values, noiseSteps),     readTyped(values, noiseIncrement),
+            readTyped(values, repeats)};
 }
 
-// The pulse counts must fit the geometry the command is setting up (the working copies
-// of the "Create Series" parameters); the noise grid must stay within the loudest level.
-std::string refuseLocationParameters(const LocationParameters& p, const AppState& s)
+// Every field within 16 bits; the pulse counts must fit the geometry the command is
+// setting up (the working copies of the "Create Series" parameters); the noise grid must
+// stay within the loudest level.
+std::string refuseLocationParameters(const DialogValues& typed, const AppState& s)
 {
+    for (const LocationField& field : locationFields) {
+        std::string refusal = checkRangeInput(field.what, readTyped(typed, field.id), 0, maxUnsigned16Input);
+        if (!refusal.empty()) return refusal;
+    }
+    const LocationParameters p = typedLocationParameters(typed);
     return checkSimulationGridInput(p.pulsesFrom, p.pulsesTo, p.noiseInitial, p.noiseSteps, p.noiseIncrement, p.repeats,
                                     s.dwSeriesLengthInput, s.wTminInput, s.wTmaxInput, s.wImpulseSize);
 }
@@ -165,18 +182,35 @@ std::string formatNumberList(const std::uint16_t* numbers, std::int32_t count)
     return text;
 }
 
-void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_t count)
+std::vector<std::int32_t> readTypedNumbers(const std::string& text, std::int32_t count)
 {
     const std::string_view field = std::string_view(text).substr(0, numberListLimit);
+    std::vector<std::int32_t> numbers;
     std::size_t at = 0;
-    for (std::int32_t i = 0; numbers != nullptr && i < count; ++i) {
-        numbers[i] = static_cast<std::uint16_t>(readNumberAt(field.substr(at)));
+    for (std::int32_t i = 0; i < count; ++i) {
+        numbers.push_back(readNumberAt(field.substr(at)));
         const std::size_t separator = field.find_first_of(", ", at);
         at = separator == std::string_view::npos ? field.size() : separator + 1;
     }
+    return numbers;
+}
+
+void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_t count)
+{
+    if (numbers == nullptr) return;
+    const std::vector<std::int32_t> typed = readTypedNumbers(text, count);
+    std::transform(typed.begin(), typed.end(), numbers, [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
 }
 
 std::int32_t readNumber(const std::string& text) { return readNumberAt(text); }
+
+std::string checkUpperBoundText(const std::string& text)
+{
+    // An infinite bound would scale the graph to nothing.
+    const double bound = readFraction(text);
+    if (std::isinf(bound)) return "The upper bound must be a finite number.";
+    return checkUpperBoundInput(bound);
+}
 
 // ---- The dialogs ----
 
@@ -200,13 +234,14 @@ bool runCreateSeriesDialog(Window& window, AppState& s)
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
+    // Checked above: each fits its setting.
     const SeriesParameters p = typedSeriesParameters(values);
     s.dwSeriesLengthInput = p.length;
-    s.wTminInput = p.tmin;
-    s.wTmaxInput = p.tmax;
-    s.wMakeEnergyInput = p.makeEnergy;
+    s.wTminInput = static_cast<std::uint16_t>(p.tmin);
+    s.wTmaxInput = static_cast<std::uint16_t>(p.tmax);
+    s.wMakeEnergyInput = static_cast<std::int16_t>(p.makeEnergy);
     s.dwDefaultEtalon = p.etalon; // the setting itself: the command makes it the selected etalon
-    s.wProcEnergyInput = p.procEnergy;
+    s.wProcEnergyInput = static_cast<std::int16_t>(p.procEnergy);
     return true;
 }
 
@@ -230,14 +265,18 @@ bool runSeriesStructureDialog(Window& window, AppState& s)
                     {sequence, formatNumberList(s.lpEtalonSequenceInput, entries)},
                     {noiseLevel, decimal(s.wNoiseLevel)}};
     const bool accepted = window.dialogs.runDialog(description, values, noClicks, [](const DialogValues& typed) {
-        return checkNoiseLevelInput(readSigned16(typed, noiseLevel));
+        return checkNoiseLevelInput(readTyped(typed, noiseLevel));
     });
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
-    s.wPulsesNumberInput = readUnsigned16(values, pulsesNumber);
-    readNumberList(values.text(sequence), s.lpEtalonSequenceInput, entries);
-    s.wNoiseLevelInput = readSigned16(values, noiseLevel);
+    // A count or an etalon number beyond 16 bits is kept as the largest one: the command
+    // replaces a count outside the bounds, the builder an etalon number outside the
+    // alphabet, as it does any other such value.
+    s.wPulsesNumberInput = saturatedUnsigned16(readTyped(values, pulsesNumber));
+    const std::vector<std::int32_t> typedSequence = readTypedNumbers(values.text(sequence), entries);
+    std::transform(typedSequence.begin(), typedSequence.end(), s.lpEtalonSequenceInput, saturatedUnsigned16);
+    s.wNoiseLevelInput = static_cast<std::int16_t>(readTyped(values, noiseLevel)); // checked: 0 … 10922
     return true;
 }
 
@@ -253,16 +292,28 @@ bool runRequiredEtalonsDialog(Window& window, AppState& s)
                     {requiredLabel, listText},
                     {requiredList, formatNumberList(s.lpRequiredList, entriesWithin(s.lpRequiredList, s.wRequiredCount,
                                                                                     s.wRequiredCapacity))}};
-    const bool accepted = window.dialogs.runDialog(description, values, noClicks, {});
+    // A count outside 1 … capacity keeps the old count; the list is read with the count
+    // in force either way. Every entry read must be an etalon: the searches look each one
+    // up in the alphabet.
+    const auto countInForce = [&s](const DialogValues& typed) {
+        const std::int32_t count = readTyped(typed, requiredCount);
+        return count > 0 && count <= s.wRequiredCapacity ? count : std::int32_t{s.wRequiredCount};
+    };
+    const auto typedList = [&s, &countInForce](const DialogValues& typed) {
+        return readTypedNumbers(typed.text(requiredList),
+                                entriesWithin(s.lpRequiredList, countInForce(typed), s.wRequiredCapacity));
+    };
+    const bool accepted =
+        window.dialogs.runDialog(description, values, noClicks, [&s, &typedList](const DialogValues& typed) {
+            return checkEtalonListInput("The list of required etalons", typedList(typed), s.wAlphabetSize);
+        });
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
-    // A count outside 1 … capacity keeps the old count; the list is read with the count
-    // in force either way.
-    const std::int32_t count = readNumber(values.text(requiredCount));
-    if (count > 0 && count <= s.wRequiredCapacity) s.wRequiredCount = static_cast<std::uint16_t>(count);
-    readNumberList(values.text(requiredList), s.lpRequiredList,
-                   entriesWithin(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity));
+    const std::vector<std::int32_t> list = typedList(values); // checked: etalon numbers
+    s.wRequiredCount = static_cast<std::uint16_t>(countInForce(values));
+    std::transform(list.begin(), list.end(), s.lpRequiredList,
+                   [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
     return true;
 }
 
@@ -281,19 +332,21 @@ bool runLocationParametersDialog(Window& window, AppState& s)
                     {noiseSteps, decimal(s.wNoiseSteps)},         {noiseIncrement, decimal(s.wNoiseIncrement)},
                     {repeats, decimal(s.wRepeats)}};
     const bool accepted = window.dialogs.runDialog(description, values, noClicks, [&s](const DialogValues& typed) {
-        return refuseLocationParameters(typedLocationParameters(typed), s);
+        return refuseLocationParameters(typed, s);
     });
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
+    // Checked above: each fits in 16 bits.
     const LocationParameters p = typedLocationParameters(values);
-    s.wMinPulsesInput = p.pulsesFrom;
-    s.wMaxPulsesInput = p.pulsesTo;
-    s.wPulsesIncrement = p.pulsesIncrement; // 0 is replaced by the command
-    s.wNoiseInitial = p.noiseInitial;
-    s.wNoiseSteps = p.noiseSteps;
-    s.wNoiseIncrement = p.noiseIncrement;
-    s.wRepeats = p.repeats;
+    const auto kept = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
+    s.wMinPulsesInput = kept(p.pulsesFrom);
+    s.wMaxPulsesInput = kept(p.pulsesTo);
+    s.wPulsesIncrement = kept(p.pulsesIncrement); // 0 is replaced by the command
+    s.wNoiseInitial = kept(p.noiseInitial);
+    s.wNoiseSteps = kept(p.noiseSteps);
+    s.wNoiseIncrement = kept(p.noiseIncrement);
+    s.wRepeats = kept(p.repeats);
     return true;
 }
 
@@ -419,11 +472,7 @@ bool runStatisticsDialog(Window& window, AppState& s, bool withRecognition)
         if (id == boundsIncluded) choice.boundsIncluded = checkedFlag(shown, id);
     };
     const DialogCheck onOk = [&choice](const DialogValues& typed) {
-        if (choice.fixedBound == 0) return std::string();
-        // An infinite bound would scale the graph to nothing.
-        const double bound = readFraction(typed.text(upperBound));
-        if (std::isinf(bound)) return std::string("The upper bound must be a finite number.");
-        return checkUpperBoundInput(bound);
+        return choice.fixedBound == 0 ? std::string() : checkUpperBoundText(typed.text(upperBound));
     };
     if (!window.dialogs.runDialog(description, values, onClick, onOk)) return false;
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mirokel {
 
@@ -66,13 +67,21 @@ bool runStatisticsDialog(Window& window, AppState& state, bool withRecognition);
 // removed); read back by taking a number, then skipping through the next "," or " ",
 // `count` times, from at most 99 characters of the text. Every "," and " " ends a field,
 // so two separators in a row read a 0 between them, and entries past the end of the text
-// read 0. Each number keeps its low 16 bits.
+// read 0. readTypedNumbers gives each number as readNumber reads it; readNumberList keeps
+// its low 16 bits.
 std::string formatNumberList(const std::uint16_t* numbers, std::int32_t count);
+std::vector<std::int32_t> readTypedNumbers(const std::string& text, std::int32_t count);
 void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_t count);
 
 // A number as the dialogs read it: the decimal digits at the very start of the text
 // (after an optional sign; blanks are not skipped), 0 when there are none, saturated at
-// the 32-bit limits.
+// the 32-bit limits. The dialogs check the number as read, before it is kept in the
+// width of its setting.
 std::int32_t readNumber(const std::string& text);
+
+// The refusal of a fixed upper bound typed into the statistics dialogs that the graph
+// cannot use, the text read as a decimal fraction as strtod reads it in the "C" locale
+// (leading blanks, an optional sign, the longest number; 0 when there is none).
+std::string checkUpperBoundText(const std::string& text);
 
 } // namespace mirokel

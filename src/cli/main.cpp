@@ -18,7 +18,11 @@ int main(int argc, char** argv)
         case Subcommand::snapshot: return snapshotCommand(outcome.commandLine);
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "mirokel-cli: %s\n", error.what());
+        // Every refusal and failure the commands expect is reported where it happens; what
+        // arrives here is a fault of the program, reported as one.
+        std::fprintf(stderr, "mirokel-cli: internal error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "mirokel-cli: internal error\n");
     }
     return exitFailed;
 }

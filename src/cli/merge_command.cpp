@@ -1,5 +1,6 @@
 // `merge`: the shard files of one grid, as `simulate --shard K/N` prints them, summed into
 // exactly what one `simulate` of the whole grid prints, --csv included.
+#include "app/input_checks.h"
 #include "app/result_files.h"
 #include "cli/commands.h"
 #include "cli/json_lines.h"
@@ -8,54 +9,148 @@
 #include "platform/output_file.h"
 #include "platform/scripted/scripted_window.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace mirokel::cli {
 
 namespace {
 
+constexpr double longestSeconds = 1e9; // a shard's time, far beyond any run
+constexpr int shardDepth = 4;          // arrays and objects nested in a shard: itself, the sums, a table, a row
+// Sums of the restoring and detection errors stay within this magnitude, in a shard and
+// added over the shards: far above what a grid of 16-bit repeats can give (below 2^56),
+// and far enough below 2^63 that neither the sum of two nor the tables' rounding overflow.
+constexpr std::int64_t largestSum = std::int64_t{1} << 60;
+
 struct Shard {
     std::string path;
     Json json;
 };
 
+// The whole file, or nothing when it cannot be read (a directory, say). A pipe or a
+// device is read as a file is.
+std::optional<std::string> readWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return text;
+}
+
+// An integer (not a fraction) from least to greatest; greatest is not negative.
+bool integerWithin(const Json& value, std::int64_t least, std::int64_t greatest)
+{
+    if (value.is_number_unsigned()) {
+        const std::uint64_t v = value.get<std::uint64_t>();
+        return v <= static_cast<std::uint64_t>(greatest) && static_cast<std::int64_t>(v) >= least;
+    }
+    if (!value.is_number_integer()) return false;
+    const std::int64_t v = value.get<std::int64_t>();
+    return v >= least && v <= greatest;
+}
+
+bool arrayOfIntegersWithin(const Json& value, std::int64_t least, std::int64_t greatest)
+{
+    if (!value.is_array() || value.empty() || value.size() > static_cast<std::size_t>(maxUnsigned16Input)) return false;
+    return std::all_of(value.begin(), value.end(),
+                       [&](const Json& item) { return integerWithin(item, least, greatest); });
+}
+
+// Whether no value lies deeper than `levels` arrays or objects below `value` (what simulate
+// prints is three deep), so that comparing and printing it cannot exhaust the stack.
+bool nestedWithin(const Json& value, int levels)
+{
+    if (!value.is_structured()) return true;
+    if (levels == 0) return false;
+    return std::all_of(value.begin(), value.end(),
+                       [levels](const Json& item) { return nestedWithin(item, levels - 1); });
+}
+
+// What a file must hold to be a shard that simulate --shard prints: its share, a grid
+// within the sizes the simulation keeps, and three tables of sums of that grid's shape;
+// the reason when it does not.
+std::string shardShapeFault(const Json& j)
+{
+    if (!j.is_object()) return "no JSON object";
+    if (!nestedWithin(j, shardDepth)) return "values nested too deep";
+    for (const char* key : {"shard", "sums", "pulseValues", "noiseLevels", "repeats", "elapsedSeconds"})
+        if (!j.contains(key)) return std::string("no \"") + key + "\"";
+    const Json& share = j["shard"];
+    if (!share.is_object() || !share.contains("index") || !share.contains("count") ||
+        !integerWithin(share["count"], 1, mostShards) ||
+        !integerWithin(share["index"], 1, share["count"].get<std::int64_t>()))
+        return formatText("no share K of N with 1 <= K <= N <= %lld", static_cast<long long>(mostShards));
+    if (!arrayOfIntegersWithin(j["pulseValues"], 0, maxUnsigned16Input)) return "no pulse counts from 0 to 65535";
+    if (!arrayOfIntegersWithin(j["noiseLevels"], 0, maxNoiseLevelInput))
+        return formatText("no noise levels from 0 to %d", maxNoiseLevelInput);
+    if (!integerWithin(j["repeats"], 1, maxUnsigned16Input)) return "no repeats from 1 to 65535";
+    const Json& seconds = j["elapsedSeconds"];
+    if (!seconds.is_number() || !(seconds.get<double>() >= 0.0 && seconds.get<double>() <= longestSeconds))
+        return "no time in seconds";
+    const Json& sums = j["sums"];
+    if (!sums.is_object()) return "no tables of sums";
+    const std::size_t levels = j["noiseLevels"].size(), points = j["pulseValues"].size();
+    const struct {
+        const char* name;
+        std::int64_t least, greatest;
+    } tables[] = {{"restoring", -largestSum, largestSum},
+                  {"detection", -largestSum, largestSum},
+                  {"misrecognised", 0, j["repeats"].get<std::int64_t>()}};
+    for (const auto& table : tables) {
+        const std::string name = std::string("the \"") + table.name + "\" sums";
+        if (!sums.contains(table.name)) return name + " are missing";
+        const Json& rows = sums[table.name];
+        const auto shaped = [points](const Json& row) { return row.is_array() && row.size() == points; };
+        if (!rows.is_array() || rows.size() != levels || !std::all_of(rows.begin(), rows.end(), shaped))
+            return name + " do not have the shape of the grid";
+        for (const Json& row : rows)
+            for (const Json& cell : row)
+                if (!integerWithin(cell, table.least, table.greatest)) return name + " are out of range";
+    }
+    return {};
+}
+
 // The shard file's JSON object, or an empty text with the reason.
 std::string readShard(const std::string& path, Shard& shard)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read \"" + path + "\"";
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) return "cannot read \"" + path + "\"";
     shard.path = path;
-    shard.json = Json::parse(in, nullptr, false);
-    const Json& j = shard.json;
-    const bool shaped = j.is_object() && j.contains("shard") && j["shard"].contains("index") &&
-                        j["shard"].contains("count") && j["shard"]["index"].is_number_integer() &&
-                        j["shard"]["count"].is_number_integer() && j.contains("sums") && j.contains("pulseValues") &&
-                        j.contains("noiseLevels") && j.contains("repeats") && j.contains("elapsedSeconds");
-    return shaped ? std::string{} : "\"" + path + "\" is not a shard file of mirokel-cli simulate --shard";
+    shard.json = Json::parse(*text, nullptr, false);
+    const std::string fault = shard.json.is_discarded() ? "no JSON" : shardShapeFault(shard.json);
+    return fault.empty() ? std::string{}
+                         : "\"" + path + "\" is not a shard file of mirokel-cli simulate --shard (" + fault + ")";
 }
 
-// What every shard of one grid has alike: everything but its share, its sums and its time.
-Json gridOf(const Json& shard)
+// What every shard of one grid has alike: everything but its share, its sums and its time,
+// with the keys in one order (a file rewritten by another tool may have them in another).
+nlohmann::json gridOf(const Json& shard)
 {
     Json grid = shard;
     for (const char* key : {"shard", "sums", "elapsedSeconds"}) grid.erase(key);
-    return grid;
+    return nlohmann::json::parse(grid.dump());
 }
 
 // Refuses a missing, repeated or foreign shard; empty when the shards make one grid.
 std::string checkShards(const std::vector<Shard>& shards)
 {
     const std::int64_t count = shards[0].json["shard"]["count"];
-    const Json grid = gridOf(shards[0].json);
+    const nlohmann::json grid = gridOf(shards[0].json);
     std::map<std::int64_t, std::string> seen;
     for (const Shard& s : shards) {
         const std::int64_t index = s.json["shard"]["index"];
         if (s.json["shard"]["count"] != count || gridOf(s.json) != grid)
             return "\"" + s.path + "\" is a shard of another grid than \"" + shards[0].path + "\"";
-        if (index < 1 || index > count) return "\"" + s.path + "\" has no share of a grid in " + std::to_string(count);
         if (const auto [at, fresh] = seen.emplace(index, s.path); !fresh)
             return "shard " + std::to_string(index) + " is given twice: \"" + at->second + "\" and \"" + s.path + "\"";
     }
@@ -64,38 +159,46 @@ std::string checkShards(const std::vector<Shard>& shards)
     return {};
 }
 
-// The cells of one table of sums, added over the shards; false when a table does not
-// have the grid's shape.
+// The cells of one table of sums added over the checked shards, each total kept from
+// least to greatest; false when one leaves that range (shards of no real run).
 template <class Value>
-bool addSums(const std::vector<Shard>& shards, const char* table, std::size_t levels, std::size_t points,
+bool addSums(const std::vector<Shard>& shards, const char* table, std::int64_t least, std::int64_t greatest,
              std::vector<Value>& cells)
 {
-    cells.assign(levels * points, 0);
+    const std::size_t levels = shards[0].json["noiseLevels"].size();
+    const std::size_t points = shards[0].json["pulseValues"].size();
+    std::vector<std::int64_t> totals(levels * points, 0);
     for (const Shard& s : shards) {
         const Json& rows = s.json["sums"][table];
-        if (!rows.is_array() || rows.size() != levels) return false;
         for (std::size_t k = 0; k < levels; ++k) {
-            if (!rows[k].is_array() || rows[k].size() != points) return false;
-            for (std::size_t j = 0; j < points; ++j) cells[k * points + j] += rows[k][j].get<Value>();
+            for (std::size_t j = 0; j < points; ++j) {
+                // Each sum and each total lie within ±2^60: the addition cannot overflow.
+                std::int64_t& total = totals[k * points + j];
+                total += rows[k][j].get<std::int64_t>();
+                if (total < least || total > greatest) return false;
+            }
         }
     }
+    cells.resize(totals.size());
+    std::transform(totals.begin(), totals.end(), cells.begin(), [](std::int64_t v) { return static_cast<Value>(v); });
     return true;
 }
 
-// The error record of the grid, its tables from the summed sums.
+// The error record of the grid (a checked shard), its tables from the summed sums.
 RestErrorHeader* mergedErrors(Window& window, const Json& grid, const SimulationSums& sums)
 {
     const Json& pulses = grid["pulseValues"];
     const Json& levels = grid["noiseLevels"];
-    RestErrorHeader* errors = getRestErrHeader(window, static_cast<std::uint16_t>(pulses.size()),
-                                               static_cast<std::uint16_t>(levels.size()),
-                                               grid["repeats"].get<std::int32_t>(), nullptr);
+    const auto points = static_cast<std::uint16_t>(pulses.size());
+    const auto steps = static_cast<std::uint16_t>(levels.size());
+    const std::int32_t repeats = grid["repeats"].get<std::int32_t>();
+    RestErrorHeader* errors = getRestErrHeader(window, points, steps, repeats, nullptr);
     if (errors == nullptr) return nullptr;
-    errors->wVariousPulses = static_cast<std::uint16_t>(pulses.size());
-    errors->wNoiseLevels = static_cast<std::uint16_t>(levels.size());
-    errors->repeats = grid["repeats"].get<std::int32_t>();
-    for (std::size_t j = 0; j < pulses.size(); ++j) errors->wPulseValues[j] = pulses[j].get<std::uint16_t>();
-    for (std::size_t k = 0; k < levels.size(); ++k) errors->lpNoiseLevels[k] = levels[k].get<std::int16_t>();
+    errors->wVariousPulses = points;
+    errors->wNoiseLevels = steps;
+    errors->repeats = repeats;
+    for (std::uint16_t j = 0; j < points; ++j) errors->wPulseValues[j] = pulses[j].get<std::uint16_t>();
+    for (std::uint16_t k = 0; k < steps; ++k) errors->lpNoiseLevels[k] = levels[k].get<std::int16_t>();
     storeErrorTables(*errors, sums);
     errors->ifComplete = 1;
     return errors;
@@ -134,14 +237,12 @@ int mergeCommand(const CommandLine& line)
         if (std::string fault = readShard(o.shardPaths[i], shards[i]); !fault.empty()) return refuse(fault);
     if (std::string fault = checkShards(shards); !fault.empty()) return refuse(fault);
 
-    const Json grid = gridOf(shards[0].json);
-    const std::size_t levels = grid["noiseLevels"].size();
-    const std::size_t points = grid["pulseValues"].size();
+    const Json& grid = shards[0].json;
     SimulationSums sums;
-    if (!addSums(shards, "restoring", levels, points, sums.restoring) ||
-        !addSums(shards, "detection", levels, points, sums.detection) ||
-        !addSums(shards, "misrecognised", levels, points, sums.misrecognised))
-        return refuse("a shard's sums do not have the shape of its grid");
+    if (!addSums(shards, "restoring", -largestSum, largestSum, sums.restoring) ||
+        !addSums(shards, "detection", -largestSum, largestSum, sums.detection) ||
+        !addSums(shards, "misrecognised", 0, grid["repeats"].get<std::int64_t>(), sums.misrecognised))
+        return refuse("the shards' sums add up beyond what their grid can give");
     double seconds = 0;
     for (const Shard& s : shards) seconds += s.json["elapsedSeconds"].get<double>();
 

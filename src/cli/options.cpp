@@ -256,7 +256,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseShard(const std::strin
     if (slash == std::string::npos) return std::nullopt;
     const std::optional<std::int64_t> k = parseDecimal(std::string_view(text).substr(0, slash));
     const std::optional<std::int64_t> n = parseDecimal(std::string_view(text).substr(slash + 1));
-    if (!k || !n || *k < 1 || *k > *n || *n > 1000000) return std::nullopt;
+    if (!k || !n || *k < 1 || *k > *n || *n > mostShards) return std::nullopt;
     return std::pair{*k, *n};
 }
 

@@ -89,7 +89,9 @@ struct CommandLine {
     SnapshotOptions snapshot;
 };
 
-// "K/N" with 1 ≤ K ≤ N → {K, N}; nothing for anything else.
+constexpr std::int64_t mostShards = 1000000; // the largest N of --shard K/N
+
+// "K/N" with 1 ≤ K ≤ N ≤ mostShards → {K, N}; nothing for anything else.
 std::optional<std::pair<std::int64_t, std::int64_t>> parseShard(const std::string& text);
 
 // What parsing decided: go on with the command line, or end with `exitStatus` (after

@@ -14,8 +14,6 @@ namespace mirokel::cli {
 
 namespace {
 
-constexpr std::int64_t max16 = 65535;      // 16-bit unsigned settings
-constexpr std::int64_t fullEnergy = 100;   // percent
 constexpr std::int64_t maxThreads = 1024;
 constexpr std::int64_t employmentKinds = 5; // 1 single random … 5 shifted complete
 constexpr std::int64_t proceedingKinds = 2; // 1 complete, 2 probably shifted complete
@@ -44,13 +42,6 @@ const MenuChoice* findChoice(const std::array<MenuChoice, n>& choices, std::int6
     const auto found =
         std::find_if(choices.begin(), choices.end(), [value](const MenuChoice& c) { return c.value == value; });
     return found == choices.end() ? nullptr : &*found;
-}
-
-std::string checkRange(const char* what, std::int64_t value, std::int64_t least, std::int64_t greatest)
-{
-    if (value >= least && value <= greatest) return {};
-    return formatText("%s (%lld) must lie between %lld and %lld.", what, static_cast<long long>(value),
-                      static_cast<long long>(least), static_cast<long long>(greatest));
 }
 
 std::string checkEtalons(const char* what, const NumberList& numbers, std::size_t least, std::size_t greatest,
@@ -94,21 +85,18 @@ std::string checkTypes(const SettingOptions& s, const AppState& state)
 
 std::string checkLevels(const SettingOptions& s, const AppState& state)
 {
-    // Below 1 the geometry check has the clearer message; above 16 bits only this one.
-    if (s.tmin && *s.tmin > max16) return checkRange("Tmin", *s.tmin, 1, max16);
-    if (s.tmax && *s.tmax > max16) return checkRange("Tmax", *s.tmax, 1, max16);
     const Geometry g = settingsGeometry(s, state);
     std::string refusal = checkSeriesGeometryInput(g.length, g.tmin, g.tmax, state.wImpulseSize);
-    if (refusal.empty() && s.pulses) refusal = checkRange("The pulse count", *s.pulses, 1, max16);
+    if (refusal.empty() && s.pulses) refusal = checkRangeInput("The pulse count", *s.pulses, 1, maxUnsigned16Input);
     if (refusal.empty() && s.noise) refusal = checkNoiseLevelInput(*s.noise);
-    if (refusal.empty() && s.lost) refusal = checkRange("The lost-data level", *s.lost, 0, fullEnergy);
+    if (refusal.empty() && s.lost) refusal = checkRangeInput("The lost-data level", *s.lost, 0, fullEnergyInput);
     return refusal;
 }
 
 std::string checkSubsets(const SettingOptions& s, const AppState& state)
 {
     if (s.employment) {
-        std::string refusal = checkRange("The subset employment", *s.employment, 1, employmentKinds);
+        std::string refusal = checkRangeInput("The subset employment", *s.employment, 1, employmentKinds);
         if (!refusal.empty()) return refusal;
     }
     if (s.initPosition) {
@@ -116,7 +104,7 @@ std::string checkSubsets(const SettingOptions& s, const AppState& state)
         if (!refusal.empty()) return refusal;
     }
     if (s.proceeding) {
-        std::string refusal = checkRange("The subset proceeding", *s.proceeding, 1, proceedingKinds);
+        std::string refusal = checkRangeInput("The subset proceeding", *s.proceeding, 1, proceedingKinds);
         if (!refusal.empty()) return refusal;
     }
     if (s.subset) {
@@ -135,7 +123,7 @@ std::string checkSubsets(const SettingOptions& s, const AppState& state)
         }
     }
     if (s.current)
-        return checkRange("The current reserved subset", *s.current, 0, static_cast<std::int64_t>(reservedCount));
+        return checkRangeInput("The current reserved subset", *s.current, 0, static_cast<std::int64_t>(reservedCount));
     return {};
 }
 
@@ -188,8 +176,8 @@ std::string checkSettings(const SettingOptions& settings, const AppState& state)
 
 std::string checkRunOptions(const RunOptions& run)
 {
-    std::string refusal = checkRange("--runs", run.runs, 0, INT32_MAX);
-    if (refusal.empty()) refusal = checkRange("--same", run.same, 0, INT32_MAX);
+    std::string refusal = checkRangeInput("--runs", run.runs, 0, INT32_MAX);
+    if (refusal.empty()) refusal = checkRangeInput("--same", run.same, 0, INT32_MAX);
     return refusal;
 }
 
@@ -215,11 +203,11 @@ std::string checkSimulateOptions(const SettingOptions& settings, const SimulateO
         {"--repeats", &g.repeats}};
     for (const auto& [name, value] : fields) {
         if (!*value) continue;
-        std::string refusal = checkRange(name, **value, 0, max16);
+        std::string refusal = checkRangeInput(name, **value, 0, maxUnsigned16Input);
         if (!refusal.empty()) return refusal;
     }
     if (simulate.threads) {
-        std::string refusal = checkRange("--threads", *simulate.threads, 1, maxThreads);
+        std::string refusal = checkRangeInput("--threads", *simulate.threads, 1, maxThreads);
         if (!refusal.empty()) return refusal;
     }
     const DialogPulseCounts shown = dialogPulseCounts(settings, state);
@@ -244,7 +232,7 @@ SubsetCommit applySettings(Application& app, const SettingOptions& s)
     if (s.noise) state.wNoiseSetting = toSigned16(*s.noise);
     if (s.lost) {
         state.wLostDataSetting = toSigned16(*s.lost);
-        state.wMakeEnergyDefault = state.wProcEnergyDefault = toSigned16(fullEnergy - *s.lost);
+        state.wMakeEnergyDefault = state.wProcEnergyDefault = toSigned16(fullEnergyInput - *s.lost);
     }
     if (s.employment) state.wSubsetEmployment = toUnsigned16(*s.employment);
     if (s.initPosition) state.wSubsetInitPosition = toUnsigned16(*s.initPosition);

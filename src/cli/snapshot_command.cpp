@@ -2,6 +2,7 @@
 // the chosen size as the window paints it (text through Qt's fonts, offscreen) and
 // written by the writers of " Save image as...".
 #include "app/command_ids.h"
+#include "app/input_checks.h"
 #include "app/parameter_dialogs.h"
 #include "cli/commands.h"
 #include "cli/session.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace mirokel::cli {
@@ -54,7 +56,12 @@ std::optional<Size> parseSize(const std::string& text)
 // `taskType`: the task type in force once the settings are applied.
 std::string checkSnapshotOptions(const SnapshotOptions& o, View view, std::int64_t taskType)
 {
-    if (o.runs && *o.runs < 0) return "--runs must be 0 or more.";
+    // As many next-data commands as `run` takes.
+    if (o.runs) {
+        if (std::string refusal = checkRangeInput("--runs", *o.runs, 0, std::numeric_limits<std::int32_t>::max());
+            !refusal.empty())
+            return refusal;
+    }
     if (o.runs && view == View::stats) return "--runs does not apply to --view stats.";
     const bool showOptions = o.handling || o.viewCase || o.bounds || o.upperBound;
     if (showOptions && view != View::stats)
@@ -66,6 +73,11 @@ std::string checkSnapshotOptions(const SnapshotOptions& o, View view, std::int64
     if (o.viewCase && *o.viewCase != 1 && *o.viewCase != 2) return "--view-case must be 1 or 2.";
     if (o.bounds && !recognition) return "--bounds needs the recognition task (--task 2).";
     if (o.bounds && *o.bounds != 0 && *o.bounds != 1) return "--bounds must be 0 or 1.";
+    // Typed into the dialog after the simulation; refused before it, as the dialog would.
+    if (o.upperBound) {
+        if (std::string refusal = checkUpperBoundText(*o.upperBound); !refusal.empty())
+            return "--upper-bound \"" + *o.upperBound + "\": " + refusal;
+    }
     if (snapshotFormatOf(o.outPath) == SnapshotFormat::none)
         return "--out must end in .bmp, .pcx, .png or .svg (\"" + o.outPath + "\").";
     return {};

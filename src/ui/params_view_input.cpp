@@ -175,26 +175,27 @@ std::int32_t levelFromPoint(std::int32_t y, const ParamsHeader& p)
     return clampTo32(p.dwA + (std::int64_t{p.rcPlot.bottom} - y) * (std::int64_t{p.dwB} - p.dwA) / height);
 }
 
-std::uint16_t readTypedTmin(const std::string& text)
+std::int32_t readTypedTmin(const std::string& text)
 {
     const std::string_view field = std::string_view(text).substr(0, typedTminLimit);
     const std::size_t start = field.find_first_not_of(" \t\n\v\f\r");
     if (start == std::string_view::npos) return 0;
-    return static_cast<std::uint16_t>(readNumber(std::string(field.substr(start))));
+    return readNumber(std::string(field.substr(start)));
 }
 
 void acceptParamsViewTmin(Application& app)
 {
     AppState& s = app.state;
-    const std::uint16_t tmin = readTypedTmin(app.window.services.tminEditText());
+    const std::int32_t tmin = readTypedTmin(app.window.services.tminEditText());
     // The next data builds its series with this Tmin: one the builder cannot use (0
-    // divides, one above Tmax places nothing) is refused here as the dialog refuses it.
+    // divides, one above Tmax places nothing, one beyond 16 bits would wrap into another)
+    // is refused here as the dialog refuses it.
     const std::string refusal = checkSeriesGeometryInput(s.dwSeriesLengthSetting, tmin, s.wTmax, s.wImpulseSize);
     if (!refusal.empty()) {
         showMessage(app.window, refusal, tminRefusalCaption, MessageIcon::exclamation);
         return;
     }
-    s.wTmin = tmin;
+    s.wTmin = static_cast<std::uint16_t>(tmin);
     app.window.services.hideTminEdit();
     s.dwRepaintButtonColumn = 1;
     s.dwRepaintLostDataBox = 0;

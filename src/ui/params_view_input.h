@@ -40,8 +40,9 @@ std::int32_t levelFromPoint(std::int32_t y, const ParamsHeader& params);
 
 // The Tmin typed into the entry as " OK " reads it: at most 100 characters, leading
 // blanks, an optional sign, then the decimal digits up to the first other character (0
-// without a digit), kept in 16 bits as wTmin keeps it.
-std::uint16_t readTypedTmin(const std::string& text);
+// without a digit), saturated at the 32-bit limits. " OK " refuses one that wTmin cannot
+// hold in its 16 bits.
+std::int32_t readTypedTmin(const std::string& text);
 
 // A press on one of the view's own targets, in this order: " Cancel ", " OK ", a pulse
 // count under the axis, the a+ handle, the b− handle, the Tmin line, the Tmax line. True

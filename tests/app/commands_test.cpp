@@ -14,10 +14,15 @@
 #include "platform/allocation.h"
 #include "platform/scripted/scripted_clock.h"
 #include "platform/scripted/scripted_window.h"
+#include "ui/paint.h"
+
+#include "hostile_text.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -560,6 +565,73 @@ TEST(Dispatcher, NewPulsesCancelStillRepairsTheList)
     EXPECT_EQ(s.lpRequiredList[1], 2);
     std::vector<std::uint16_t> inUse(s.awEtalonInUse.begin(), s.awEtalonInUse.begin() + 5);
     EXPECT_EQ(inUse, (std::vector<std::uint16_t>{0, 1, 0, 1, 0}));
+}
+
+// Hostile and random text typed into one field of " New pulses... " or "Create series..."
+// (the other fields as shown), and the commands go on as a user's would. Accepted text
+// must build and process a series without another message (and, under the sanitizers,
+// without a fault); refused text shows its message, and nothing is built.
+TEST(TypedInputFuzz, TypedTextReachesTheCommandsSafely)
+{
+    struct Field {
+        const char* what;
+        std::uint16_t command;
+        std::size_t dialog; // 0 or 1: the dialog of the command the text goes to
+        std::int32_t id;
+    };
+    const Field fields[] = {
+        {"length", command::createSeries, 0, id::seriesLength},
+        {"Tmin", command::createSeries, 0, id::minInterval},
+        {"Tmax", command::createSeries, 0, id::maxInterval},
+        {"etalon", command::createSeries, 0, id::etalonNumber},
+        {"saved energy", command::createSeries, 0, id::makeEnergy},
+        {"processed energy", command::createSeries, 0, id::procEnergy},
+        {"pulse count", command::createSeries, 1, id::pulsesNumber},
+        {"etalon sequence", command::createSeries, 1, id::sequence},
+        {"noise level", command::createSeries, 1, id::noiseLevel},
+        {"required count", command::newPulses, 0, id::requiredCount},
+        {"required list", command::newPulses, 0, id::requiredList},
+    };
+    // Random texts only when asked for: each case starts the whole application.
+    std::vector<std::string> texts = test::boundaryTexts();
+    std::mt19937_64 random(20240611);
+    for (int i = test::fuzzRuns(0); i > 0; --i) texts.push_back(test::randomText(random));
+    for (const Field& f : fields) {
+        for (const std::string& typed : texts) {
+            SCOPED_TRACE(std::string(f.what) + ": \"" + typed + "\"");
+            AppBench bench;
+            bench.command(command::fixedWhole);
+            bench.command(command::recognition);
+            const RandomStreams streams = bench.state.streams;
+            for (std::size_t dialog = 0; dialog < (f.command == command::createSeries ? 2u : 1u); ++dialog)
+                bench.answer(dialog == f.dialog ? std::map<std::int32_t, std::string>{{f.id, typed}}
+                                                : std::map<std::int32_t, std::string>{});
+            bench.command(f.command);
+            const bool refused = !bench.scripted.messages().empty();
+            if (f.command == command::newPulses && !refused) bench.command(command::processingNextData);
+            // The window paints what an accepted command left.
+            if (!refused) {
+                Surface surface{800, 600}; // the smallest window
+                RecordingTextEngine text;
+                Canvas canvas{surface, text};
+                onPaint(bench.scripted.window(), bench.state, canvas, bench.clock, 800, 600);
+            }
+            for (std::uint16_t i = 0; i < bench.state.wRequiredCount; ++i)
+                EXPECT_TRUE(bench.state.lpRequiredList[i] >= 1 && bench.state.lpRequiredList[i] <= 20)
+                    << "the list in use holds etalon " << bench.state.lpRequiredList[i];
+            const auto& messages = bench.scripted.messages();
+            if (refused) {
+                EXPECT_EQ(messages.size(), 1u) << "the refusal alone";
+                EXPECT_EQ(bench.state.streams, streams) << "no series was built";
+            } else {
+                EXPECT_TRUE(messages.empty()) << messages.front().caption << messages.front().text;
+                EXPECT_FALSE(bench.app.seriesRefused);
+                EXPECT_NE(bench.state.streams, streams) << "a series was built";
+                EXPECT_EQ(bench.state.dwViewMode, 6) << "and processed: the result view";
+            }
+            if (testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 } // namespace

@@ -8,14 +8,18 @@
 #include "model/subsets.h"
 #include "platform/scripted/scripted_window.h"
 
+#include "hostile_text.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -556,9 +560,15 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
           {"wMakeEnergyInput", "90"},
           {"wProcEnergyInput", "80"},
           {"dwDialogAccepted", "1"}}},
-        {"create series: energy levels are stored in 16 bits without a range check", runCreateSeriesDialog,
-         asStarted, {{}, {{1005, "70000"}, {1006, "-1"}}},
-         {{"wMakeEnergyInput", "4464"}, {"wProcEnergyInput", "-1"}, {"dwDialogAccepted", "1"}}},
+        {"create series: energy levels from none to all of a pulse", runCreateSeriesDialog, asStarted,
+         {{}, {{1005, "0"}, {1006, "100"}}},
+         {{"wMakeEnergyInput", "0"}, {"wProcEnergyInput", "100"}, {"dwDialogAccepted", "1"}}},
+        {"series structure: numbers beyond 16 bits stay beyond the range, never wrap into it",
+         runSeriesStructureDialog, asStarted, {{}, {{1007, "65556"}, {1010, "65538,-5,3"}}},
+         {{"wPulsesNumberInput", "65535"},
+          {"lpEtalonSequenceInput", "65535,0,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,19,20,21,22,23,24,25,26,27,28,29,30"},
+          {"wNoiseLevelInput", "20"},
+          {"dwDialogAccepted", "1"}}},
         {"create series: Cancel", runCreateSeriesDialog, asStarted, cancelled({}, {{1000, "600"}, {1004, "3"}}),
          {{"dwDialogAccepted", "0"}}},
         {"series structure: the count, the shown entries of the list, the noise level", runSeriesStructureDialog,
@@ -711,6 +721,28 @@ const LimitCase limitCases[] = {
      seriesParameters({{1004, "21"}}), "etalon"},
     {"create series: no pulse count fits (least 60 / 30 = 2, greatest 51 / 30 = 1)", runCreateSeriesDialog,
      asStarted, seriesParameters({{1000, "41"}, {1001, "30"}, {1003, "30"}}), "pulse count"},
+    {"create series: a Tmin that would be 40 in 16 bits", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1001, "65576"}}), "Tmin (65576)"},
+    {"create series: a Tmax that would be 181 in 16 bits", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1003, "65717"}}), "Tmax (65717)"},
+    {"create series: a length beyond 32 bits", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1000, "99999999999999999999"}}), "series length"},
+    {"create series: a saved energy above all of it", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1005, "101"}}), "energy level (101)"},
+    {"create series: a saved energy that would be 4464 in 16 bits", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1005, "70000"}}), "energy level (70000)"},
+    {"create series: a negative saved energy for processing", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1006, "-1"}}), "energy level (-1)"},
+    {"required etalons: an empty member reads 0", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "3"}, {1013, "1,,2"}}), "number 2 reads 0"},
+    {"required etalons: fewer numbers than the count", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "3"}, {1013, "1,2"}}), "number 3 reads 0"},
+    {"required etalons: an etalon past the alphabet", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "2"}, {1013, "1,21"}}), "number 2 reads 21"},
+    {"required etalons: an etalon that would be 1 in 16 bits", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "1"}, {1013, "65537"}}), "number 1 reads 65537"},
+    {"required etalons: a refused count keeps the old one, whose entries are checked", runRequiredEtalonsDialog,
+     asStarted, typed({{1014, "0"}, {1013, "5"}}), "must hold 20 etalon numbers"},
     {"series structure: noise 10923", runSeriesStructureDialog, asStarted, typed({{1011, "10923"}}), "noise"},
     {"series structure: noise -1", runSeriesStructureDialog, asStarted, typed({{1011, "-1"}}), "noise"},
     {"series structure: noise 40000, negative in 16 bits", runSeriesStructureDialog, asStarted,
@@ -728,6 +760,16 @@ const LimitCase limitCases[] = {
      typed({{1016, "31"}}), "pulse counts"},
     {"location parameters: from 0 when the least count 0 is raised to 1", runLocationParametersDialog,
      shortSeriesInput, typed({{1015, "0"}, {1016, "3"}}), "pulse counts"},
+    {"location parameters: steps that would be 2 in 16 bits", runLocationParametersDialog, asStarted,
+     typed({{1018, "65538"}}), "noise steps (65538)"},
+    {"location parameters: repeats that would be 1 in 16 bits", runLocationParametersDialog, asStarted,
+     typed({{1021, "65537"}}), "repeats (65537)"},
+    {"location parameters: a count from that would be 6 in 16 bits", runLocationParametersDialog, asStarted,
+     typed({{1015, "65542"}}), "least pulse count (65542)"},
+    {"location parameters: a noise level that would be 0 in 16 bits", runLocationParametersDialog, asStarted,
+     typed({{1019, "65536"}}), "initial noise level (65536)"},
+    {"location parameters: a negative increment", runLocationParametersDialog, asStarted, typed({{1017, "-1"}}),
+     "increment (-1)"},
     {"statistics: a fixed bound below 0.001", runStatisticsParameters, asStarted,
      typed({{1033, "0.0009"}}, {1032}), "upper bound"},
     {"statistics: a fixed bound that is not a number", runStatisticsParameters, fixedBound, typed({{1033, "abc"}}),
@@ -744,6 +786,14 @@ const LimitCase limitCases[] = {
     {"create series: a series of one pulse, Tmin = Tmax = pulse length", runCreateSeriesDialog, asStarted,
      seriesParameters({{1000, "20"}, {1001, "20"}, {1003, "20"}}), nullptr},
     {"create series: the last etalon", runCreateSeriesDialog, asStarted, seriesParameters({{1004, "20"}}), nullptr},
+    {"create series: Tmin and Tmax as wide as 16 bits go", runCreateSeriesDialog, asStarted,
+     seriesParameters({{1000, "32767"}, {1001, "32747"}, {1003, "65535"}}), nullptr},
+    {"required etalons: every etalon of the alphabet", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "20"}, {1013, "20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1"}}), nullptr},
+    {"required etalons: repeated etalons", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "3"}, {1013, "3 3,3"}}), nullptr},
+    {"location parameters: an increment as wide as 16 bits go", runLocationParametersDialog, asStarted,
+     typed({{1017, "65535"}}), nullptr},
     {"series structure: noise 10922", runSeriesStructureDialog, asStarted, typed({{1011, "10922"}}), nullptr},
     {"series structure: noise 0", runSeriesStructureDialog, asStarted, typed({{1011, "0"}}), nullptr},
     {"location parameters: the highest noise level 10000 + 461 x 2", runLocationParametersDialog, asStarted,
@@ -777,6 +827,179 @@ TEST(ParameterDialogTest, RefusedInputChangesNothingAndLimitsAreAccepted)
         EXPECT_EQ(messages[0].icon, MessageIcon::exclamation) << c.what;
         EXPECT_NE(messages[0].text.find(c.mentions), std::string::npos) << c.what << ": " << messages[0].text;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Random and hostile text in every edit field: each is either refused, with the dialog's
+// message and nothing changed, or accepted with a value the workbench can use.
+
+bool sameNumber(long double typed, std::int64_t kept) { return typed == static_cast<long double>(kept); }
+
+// What an accepted field must have left: empty when the state is usable, else the fault.
+using UsableCheck = std::function<std::string(const AppState&, const std::string& typed)>;
+
+struct FuzzedField {
+    const char* what;
+    RunDialog run;
+    StateSetup setup;
+    DialogAnswer answer; // usable texts for the other fields, and the clicks
+    std::int32_t field;
+    UsableCheck usable;
+};
+
+std::string unless(bool usable, const std::string& fault) { return usable ? std::string() : fault; }
+
+// A kept field equals the number typed, and lies in least … greatest.
+UsableCheck keptAsTyped(std::function<std::int64_t(const AppState&)> kept, std::int64_t least, std::int64_t greatest)
+{
+    return [kept, least, greatest](const AppState& s, const std::string& typed) {
+        const std::int64_t value = kept(s);
+        if (!sameNumber(test::typedNumber(typed), value)) return "kept as " + std::to_string(value);
+        return unless(value >= least && value <= greatest, "kept " + std::to_string(value) + " out of range");
+    };
+}
+
+// The series geometry the working copies hold can build a series.
+std::string usableGeometry(const AppState& s)
+{
+    const bool usable = s.wTminInput >= 1 && s.wTminInput <= s.wTmaxInput && s.wTmaxInput >= s.wImpulseSize &&
+                        s.dwSeriesLengthInput >= s.wImpulseSize && s.dwSeriesLengthInput <= 32767;
+    return unless(usable, "geometry " + std::to_string(s.dwSeriesLengthInput) + "/" + std::to_string(s.wTminInput) +
+                              "/" + std::to_string(s.wTmaxInput));
+}
+
+// The grid " Location Parameters" keeps for a 1200-sample series, Tmin 40, Tmax 181:
+// pulse counts upward within 6 … 30, at least 2 noise steps up to 10922, a repeat.
+std::string usableGrid(const AppState& s)
+{
+    const std::int64_t highest = std::int64_t{s.wNoiseInitial} + std::int64_t{s.wNoiseIncrement} * (s.wNoiseSteps - 1);
+    const bool usable = s.wMinPulsesInput >= 6 && s.wMinPulsesInput <= s.wMaxPulsesInput &&
+                        s.wMaxPulsesInput <= 30 && s.wNoiseSteps >= 2 && highest <= 10922 && s.wRepeats >= 1;
+    return unless(usable, "an unusable grid");
+}
+
+std::vector<FuzzedField> fuzzedFields()
+{
+    using namespace dialog_id;
+    const auto geometryAnd = [](UsableCheck check) {
+        return [check](const AppState& s, const std::string& typed) {
+            const std::string fault = usableGeometry(s);
+            return fault.empty() ? check(s, typed) : fault;
+        };
+    };
+    const auto gridAnd = [](UsableCheck check) {
+        return [check](const AppState& s, const std::string& typed) {
+            const std::string fault = usableGrid(s);
+            return fault.empty() ? check(s, typed) : fault;
+        };
+    };
+    const DialogAnswer seriesAnswer = seriesParameters({{makeEnergy, "100"}, {procEnergy, "100"}});
+    const DialogAnswer asShown{{}, {}, true};
+    const DialogAnswer boundFixed{{fixedUpperBound}, {}, true};
+    const UsableCheck requiredList = [](const AppState& s, const std::string&) {
+        if (s.wRequiredCount < 1 || s.wRequiredCount > s.wRequiredCapacity) return std::string("a count out of range");
+        for (std::uint16_t i = 0; i < s.wRequiredCount; ++i)
+            if (s.lpRequiredList[i] < 1 || s.lpRequiredList[i] > s.wAlphabetSize)
+                return "etalon " + std::to_string(s.lpRequiredList[i]) + " in the list";
+        return std::string();
+    };
+    const UsableCheck upperBound = [](const AppState& s, const std::string& typed) {
+        // The C library's reading, in the "C" locale of the tests.
+        const double read = std::strtod(std::string(typed.c_str()).c_str(), nullptr);
+        if (!(s.dUpperBound >= 0.001) || std::isinf(s.dUpperBound)) return "bound " + text(s.dUpperBound);
+        return unless(s.dUpperBound == read, "bound " + text(s.dUpperBound) + ", typed " + text(read));
+    };
+    const auto pulseCountInput = [](const AppState& s, const std::string& typed) {
+        // Kept as typed, or beyond the bounds 6 … 30, where the command replaces it.
+        const long double number = test::typedNumber(typed);
+        const bool kept = sameNumber(number, s.wPulsesNumberInput);
+        return unless(kept || s.wPulsesNumberInput < 6 || s.wPulsesNumberInput > 30,
+                      "kept as " + std::to_string(s.wPulsesNumberInput));
+    };
+    const auto anything = [](const AppState&, const std::string&) { return std::string(); };
+    return {
+        {"length", runCreateSeriesDialog, asStarted, seriesAnswer, seriesLength,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.dwSeriesLengthInput; }, 20, 32767))},
+        {"Tmin", runCreateSeriesDialog, asStarted, seriesAnswer, minInterval,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.wTminInput; }, 1, 181))},
+        {"Tmax", runCreateSeriesDialog, asStarted, seriesAnswer, maxInterval,
+         geometryAnd(keptAsTyped([](const AppState& s) { return s.wTmaxInput; }, 40, 65535))},
+        {"etalon", runCreateSeriesDialog, asStarted, seriesAnswer, etalonNumber,
+         keptAsTyped([](const AppState& s) { return s.dwDefaultEtalon; }, 1, 20)},
+        {"saved energy", runCreateSeriesDialog, asStarted, seriesAnswer, makeEnergy,
+         keptAsTyped([](const AppState& s) { return s.wMakeEnergyInput; }, 0, 100)},
+        {"processed energy", runCreateSeriesDialog, asStarted, seriesAnswer, procEnergy,
+         keptAsTyped([](const AppState& s) { return s.wProcEnergyInput; }, 0, 100)},
+        {"pulse count", runSeriesStructureDialog, asStarted, asShown, pulsesNumber, pulseCountInput},
+        {"etalon sequence", runSeriesStructureDialog, asStarted, asShown, sequence, anything}, // the builder replaces
+        {"noise level", runSeriesStructureDialog, asStarted, asShown, noiseLevel,
+         keptAsTyped([](const AppState& s) { return s.wNoiseLevelInput; }, 0, 10922)},
+        {"required count", runRequiredEtalonsDialog, asStarted, asShown, requiredCount, requiredList},
+        {"required list", runRequiredEtalonsDialog, asStarted, asShown, dialog_id::requiredList, requiredList},
+        {"pulses from", runLocationParametersDialog, asStarted, asShown, pulsesFrom,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wMinPulsesInput; }, 6, 30))},
+        {"pulses to", runLocationParametersDialog, asStarted, asShown, pulsesTo,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wMaxPulsesInput; }, 6, 30))},
+        {"pulse increment", runLocationParametersDialog, asStarted, asShown, pulsesIncrement,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wPulsesIncrement; }, 0, 65535))},
+        {"initial noise", runLocationParametersDialog, asStarted, asShown, noiseInitial,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseInitial; }, 0, 10922))},
+        {"noise steps", runLocationParametersDialog, asStarted, asShown, noiseSteps,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseSteps; }, 2, 65535))},
+        {"noise increment", runLocationParametersDialog, asStarted, asShown, noiseIncrement,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wNoiseIncrement; }, 0, 10922))},
+        {"repeats", runLocationParametersDialog, asStarted, asShown, repeats,
+         gridAnd(keptAsTyped([](const AppState& s) { return s.wRepeats; }, 1, 65535))},
+        {"init position (disabled)", runSubsetSettingsDialog, asStarted, asShown, initPosition,
+         [](const AppState& s, const std::string&) { return unless(s.wSubsetInitPosition == 1, "position changed"); }},
+        {"fixed upper bound", runStatisticsParameters, asStarted, boundFixed, dialog_id::upperBound, upperBound},
+        {"fixed upper bound with recognition", runStatisticsWithRecognition, fixedBound, asShown,
+         dialog_id::upperBound, upperBound},
+        {"upper bound not fixed", runStatisticsWithRecognition, asStarted, asShown, dialog_id::upperBound,
+         [](const AppState& s, const std::string&) { return unless(s.dUpperBound == 0.25, "bound read"); }},
+    };
+}
+
+// Types `typed` into the field, presses OK and checks the outcome; false after a fault.
+bool typeIntoField(const FuzzedField& f, const std::string& typed)
+{
+    SCOPED_TRACE(std::string(f.what) + ": \"" + typed + "\"");
+    DialogBench bench;
+    f.setup(bench.state);
+    bench.state.dwDialogAccepted = 0;
+    const Members before = membersOf(bench.state);
+    DialogAnswer answer = f.answer;
+    answer.texts[f.field] = typed;
+    const bool accepted = bench.runAnswered(f.run, answer);
+    const auto& messages = bench.scripted.messages();
+    if (accepted) {
+        EXPECT_TRUE(messages.empty()) << messages.front().text;
+        const std::string fault = f.usable(bench.state, typed);
+        EXPECT_EQ(fault, "") << "accepted, but the workbench cannot use it";
+        return messages.empty() && fault.empty();
+    }
+    EXPECT_EQ(differences(before, membersOf(bench.state)), "") << "refused, but the state changed";
+    EXPECT_EQ(messages.size(), 1u) << "a refusal shows one message";
+    const bool told = messages.size() == 1 && messages[0].icon == MessageIcon::exclamation &&
+                      messages[0].caption == bench.scripted.dialogs.titles.at(0) && !messages[0].text.empty();
+    EXPECT_TRUE(told) << "the refusal is the dialog's exclamation box";
+    return told && differences(before, membersOf(bench.state)).empty();
+}
+
+TEST(TypedInputFuzz, EveryDialogFieldTakesHostileText)
+{
+    for (const FuzzedField& f : fuzzedFields())
+        for (const std::string& typed : test::hostileTexts())
+            if (!typeIntoField(f, typed)) break; // the first fault of a field is enough
+}
+
+TEST(TypedInputFuzz, EveryDialogFieldTakesRandomText)
+{
+    std::mt19937_64 random(20240611);
+    const int runs = test::fuzzRuns(200);
+    for (const FuzzedField& f : fuzzedFields())
+        for (int i = 0; i < runs; ++i)
+            if (!typeIntoField(f, test::randomText(random))) break;
 }
 
 } // namespace

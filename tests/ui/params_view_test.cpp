@@ -14,11 +14,13 @@
 #include "ui/params_view_input.h"
 
 #include "block_text_engine.h"
+#include "hostile_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,8 @@ TEST(ParamsView, OkTakesATypedTminTheBuilderCanUseAndCancelLeavesIt)
         {"abc", Press::ok, 40, "Tmin must be at least 1."},
         {"0", Press::ok, 40, "Tmin must be at least 1."},
         {"200", Press::enter, 40, "Tmax (181) must not be below Tmin (200)."},
+        {"65571", Press::ok, 40, "Tmin (65571) must lie between 1 and 65535."}, // 35 in 16 bits
+        {"-65501", Press::enter, 40, "Tmin must be at least 1."},                 // 35 in 16 bits too
         {"35", Press::cancel, 40, ""},
     };
     for (const auto& c : cases) {
@@ -513,6 +517,41 @@ TEST(ParamsView, SeriesOfOnePulseCountStillDraws)
     EXPECT_EQ((pick.left + pick.right) / 2, params->rcPlot.left);
     EXPECT_GT(pick.right, pick.left);
     freeParamsHeader(params);
+}
+
+// Random and hostile text in the entry, then " OK ": a Tmin the builder can use is the
+// number typed (blanks before it skipped, 100 characters read) and builds the next series;
+// anything else is refused with the message and leaves wTmin and the view as they were.
+TEST(TypedInputFuzz, TminEntryTakesHostileAndRandomText)
+{
+    std::vector<std::string> texts = test::hostileTexts();
+    std::mt19937_64 random(20240611);
+    for (int i = test::fuzzRuns(100); i > 0; --i) texts.push_back(test::randomText(random));
+    for (const std::string& typed : texts) {
+        SCOPED_TRACE("\"" + typed + "\"");
+        ParamsBench b(command::unfixedWhole);
+        b.scripted.services.tminEditTyped = typed;
+        const std::uint32_t sequence = b.state.streams.dwSequenceState;
+        onTminEditEnter(b.app);
+        const std::string read = typed.substr(0, 100);
+        const std::size_t start = read.find_first_not_of(" \t\n\v\f\r");
+        const long double number = start == std::string::npos ? 0 : test::typedNumber(read.substr(start));
+        const auto& messages = b.scripted.messages();
+        if (number >= 1 && number <= 181) { // up to Tmax
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(b.state.wTmin, static_cast<std::uint16_t>(number));
+            EXPECT_EQ(b.state.dwViewMode, resultView);
+            ASSERT_NE(b.state.lpSeriesHeader, nullptr);
+            EXPECT_EQ(b.state.lpSeriesHeader->wTmin, b.state.wTmin) << "the next series was built with it";
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].caption, " View series parameters ");
+            EXPECT_EQ(b.state.wTmin, 40);
+            EXPECT_EQ(b.state.dwViewMode, paramsView);
+            EXPECT_EQ(b.state.streams.dwSequenceState, sequence) << "no next data";
+        }
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 } // namespace
