@@ -58,27 +58,16 @@ void addBenchTuples(Window& window, SeriesHeader* series)
     addSomeSelectedSubsetToSeriesHeader(window, sizes, rows, 3, 10, 10, 1, 4, 1, series);
 }
 
-// The tuple recognitions with unknown count, their debugging flag kept here.
-std::int32_t recognizeTuplesUnknownCountFast(Window& window, std::span<const PulseHeader> alphabet,
-                                             const std::int32_t* sizes, const std::int32_t* const* tuples,
-                                             std::int32_t count, std::uint16_t proceeding, std::uint16_t tmin,
-                                             std::uint16_t tmax, std::uint16_t energy, ChainsHeader* header,
-                                             SeriesHeader* series)
+// A tuple recognition with unknown count in the shape of the known-count ones, its
+// debugging flag kept here.
+template <auto Search>
+std::int32_t withoutDebugging(Window& window, std::span<const PulseHeader> alphabet, const std::int32_t* sizes,
+                              const std::int32_t* const* tuples, std::int32_t count, std::uint16_t proceeding,
+                              std::uint16_t tmin, std::uint16_t tmax, std::uint16_t energy, ChainsHeader* header,
+                              SeriesHeader* series)
 {
     std::int32_t debugRepeat = 0;
-    return recognizeTuplesUnknownCount(window, alphabet, sizes, tuples, count, proceeding, tmin, tmax, energy, header,
-                                       series, debugRepeat);
-}
-
-std::int32_t recognizeTuplesUnknownCountDirect(Window& window, std::span<const PulseHeader> alphabet,
-                                               const std::int32_t* sizes, const std::int32_t* const* tuples,
-                                               std::int32_t count, std::uint16_t proceeding, std::uint16_t tmin,
-                                               std::uint16_t tmax, std::uint16_t energy, ChainsHeader* header,
-                                               SeriesHeader* series)
-{
-    std::int32_t debugRepeat = 0;
-    return direct::recognizeTuplesUnknownCount(window, alphabet, sizes, tuples, count, proceeding, tmin, tmax, energy,
-                                               header, series, debugRepeat);
+    return Search(window, alphabet, sizes, tuples, count, proceeding, tmin, tmax, energy, header, series, debugRepeat);
 }
 
 struct Scenario {
@@ -107,7 +96,8 @@ const Scenario scenarios[] = {
     {"tuples-known", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, known count", false, 100, 14, false, true,
      nullptr, nullptr, recognizeTuplesKnownCount, direct::recognizeTuplesKnownCount},
     {"tuples-unknown", "recognition of the tuples 3,7,5; 5,9,11; 2,8,14, unknown count", true, 100, 14, false, true,
-     nullptr, nullptr, recognizeTuplesUnknownCountFast, recognizeTuplesUnknownCountDirect},
+     nullptr, nullptr, withoutDebugging<recognizeTuplesUnknownCount>,
+     withoutDebugging<direct::recognizeTuplesUnknownCount>},
 };
 
 enum class Routine { fast, direct };
