@@ -138,8 +138,8 @@ private:
         }
         a.texts[id::pulsesFrom] = number(1, 4);
         a.texts[id::pulsesTo] = number(4, 6);
-        a.texts[id::noiseSteps] = "2";
-        a.texts[id::repeats] = "1";
+        a.texts[id::noiseSteps] = std::string("2");
+        a.texts[id::repeats] = std::string("1");
         const std::int32_t choices[] = {id::singleRandom, id::complete, id::shiftedComplete, id::restoringError,
                                         id::detectionError, id::summaryView, id::highlightDetected, id::dottedFrame};
         if (pick(2) == 0) a.clicks.push_back(choices[pick(std::size(choices))]);
