@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
         case Subcommand::merge: return mergeCommand(outcome.commandLine);
         case Subcommand::snapshot: return snapshotCommand(outcome.commandLine);
         }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mirokel-cli: not enough memory\n");
     } catch (const std::exception& error) {
         // Every refusal and failure the commands expect is reported where it happens; what
         // arrives here is a fault of the program, reported as one.
