@@ -33,11 +33,8 @@ void editRequiredList(Application& app)
         }
     }
     runRequiredEtalonsDialog(app.window, s);
-    // Entries that name no etalon are repaired: above the alphabet as written, and 0 too
-    // (a count raised past the entries typed leaves zeros), which every search would refuse.
     for (std::uint16_t i = 0; i < s.wRequiredCount; ++i)
-        if (s.lpRequiredList[i] < 1 || s.lpRequiredList[i] > s.wAlphabetSize)
-            s.lpRequiredList[i] = static_cast<std::uint16_t>(i + 1);
+        if (s.lpRequiredList[i] > s.wAlphabetSize) s.lpRequiredList[i] = static_cast<std::uint16_t>(i + 1);
     std::uint16_t* end = s.lpRequiredList + s.wRequiredCount;
     for (std::uint16_t i = 0; i < s.wRequiredCapacity && i < alphabetSlots; ++i)
         s.awEtalonInUse[i] = std::find(s.lpRequiredList, end, static_cast<std::uint16_t>(i + 1)) != end ? 1 : 0;

@@ -8,14 +8,13 @@
 #include "platform/allocation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +335,7 @@ private:
     bool process(Worker& worker, const SeriesJob& job);
     bool runWorkers();
     std::size_t startThreads();
+    bool fail();
     bool stopped() const;
     void reportProgress(bool final);
     std::int64_t processedSeries() const;
@@ -443,46 +443,43 @@ bool SimulationRun::prepareWorkers()
     return true;
 }
 
-// Cuts the share into chunks and walks the grid up to the last of them, counting the
-// draws of every series without building it, for the streams at the start of each
-// chunk's grid point. One worker takes the share whole; several take chunks of at most a
-// grid point, small enough that about sixteen fall to each worker.
+// Cuts the share into chunks and walks the grid up to the start of the last of them,
+// counting the draws of every series without building it, for the streams at the start of
+// each chunk's grid point. One worker takes the share whole; several take chunks of at
+// most a grid point, small enough that about sixteen fall to each worker.
 bool SimulationRun::prepareChunks()
 {
     const bool alone = workerCount == 1;
     const std::int64_t length =
         alone ? std::max<std::int64_t>(1, shareSize)
               : std::clamp<std::int64_t>(shareSize / (16 * static_cast<std::int64_t>(workerCount)), 1, repeats);
+    // A chunk ends after `length` series, at the end of its grid point or of the share.
     const std::int64_t most = alone ? 1 : shareSize / length + shareSize / std::max<std::int64_t>(1, repeats) + 3;
     if (!chunks.allocate(most)) {
         showMessage(window, "Нет памяти для statCutoffDavrune!", driverCaption);
         return false;
     }
+    const std::int64_t shareEnd = shareBegin + shareSize;
     if (shareSize == 0) return true;
     Worker& walker = workers[0];
     walker.streams = context.streams;
     RandomStreams pointStreams = walker.streams;
     std::int64_t pointStart = 0;
+    std::int64_t next = shareBegin; // where the next chunk starts
     forEachSeries(*walker.series, walker.sequence, 0, [&](const SeriesJob& job) {
         if (job.index % repeats == 0) {
             pointStreams = walker.streams;
             pointStart = job.index;
         }
-        if (job.index >= shareBegin + shareSize) return false;
-        Chunk* open = chunks.count > 0 ? &chunks.chunks[chunks.count - 1] : nullptr;
-        const bool starts = open == nullptr || (!alone && (job.index == pointStart || job.index - open->begin == length));
-        if (starts && job.index >= shareBegin) {
-            if (chunks.count == chunks.capacity) return false;
-            chunks.chunks[chunks.count++] = Chunk{pointStart, job.index, job.index + 1, pointStreams};
-        } else if (open != nullptr) {
-            open->end = job.index + 1;
+        if (job.index == next) {
+            const std::int64_t end = alone ? shareEnd : std::min({next + length, pointStart + repeats, shareEnd});
+            chunks.chunks[chunks.count++] = Chunk{pointStart, next, end, pointStreams};
+            next = end;
+            if (next == shareEnd || chunks.count == chunks.capacity) return false;
         }
-        // Past the start of the last chunk the walk has nothing left to find.
-        if (alone && job.index >= shareBegin) return false;
         skipSeries(walker, job);
         return true;
     });
-    if (alone && chunks.count == 1) chunks.chunks[0].end = shareBegin + shareSize;
     return true;
 }
 
@@ -595,6 +592,14 @@ void SimulationRun::takeList(SeriesJob& job, const EtalonSequence& steps) const
     std::copy_n(fromSequence ? steps.etalons : list, job.listCount, job.list.begin());
 }
 
+// Marks the run failed and stops every worker; false, for the visit that stops.
+bool SimulationRun::fail()
+{
+    failed.store(true);
+    stopping.store(true);
+    return false;
+}
+
 bool SimulationRun::stopped() const
 {
     return stopping.load() || (context.control.cancel != nullptr && context.control.cancel->load());
@@ -635,17 +640,9 @@ bool SimulationRun::workChunk(Worker& worker, const Chunk& chunk)
         }
         if (job.index >= chunk.end) return false;
         if (stopped()) return going = false;
-        if (!buildSeries(worker, job)) {
-            failed.store(true);
-            stopping.store(true);
-            return going = false;
-        }
+        if (!buildSeries(worker, job)) return going = fail();
         takeList(job, worker.sequence);
-        if (!process(worker, job)) {
-            failed.store(true);
-            stopping.store(true);
-            return going = false;
-        }
+        if (!process(worker, job)) return going = fail();
         if (onCallingThread) reportProgress(false);
         return true;
     });
@@ -661,8 +658,7 @@ void SimulationRun::workGuarded(Worker& worker)
         work(worker);
     } catch (const std::exception&) {
         exhausted.store(true);
-        failed.store(true);
-        stopping.store(true);
+        fail();
     }
 }
 
@@ -714,8 +710,8 @@ bool SimulationRun::process(Worker& worker, const SeriesJob& job)
 }
 
 // One worker runs on the calling thread; several run on threads of their own while the
-// calling thread reports progress every 20 ms (a message box a worker asks the window for
-// is shown meanwhile). The workers take the chunks as they come, so a thread that cannot
+// calling thread reports progress every 20 ms, and shows the workers' messages once they
+// have stopped. The workers take the chunks as they come, so a thread that cannot
 // be started only leaves the work to the others; when none can, the calling thread does
 // it all. True when every series was processed.
 bool SimulationRun::runWorkers()

@@ -41,18 +41,13 @@ bool hookFails()
 {
     ownCounts().attempts.fetch_add(1, std::memory_order_relaxed);
     if (hookPauses > 0) return false;
+    // Count down to the failing attempt; after it, 0 or −1 (every attempt fails).
     std::int64_t left = attemptsToFailure.load(std::memory_order_relaxed);
-    while (left > 0) {
-        const std::int64_t next = left > 1 ? left - 1 : failingOn.load() ? -1 : 0;
-        if (attemptsToFailure.compare_exchange_weak(left, next)) {
-            if (left > 1) return false;
-            failures.fetch_add(1);
-            return true;
-        }
+    while (left > 0 && !attemptsToFailure.compare_exchange_weak(left, left > 1 ? left - 1 : failingOn.load() ? -1 : 0)) {
     }
-    if (left == 0) return false;
-    failures.fetch_add(1);
-    return true;
+    const bool fails = left == 1 || left < 0;
+    if (fails) failures.fetch_add(1);
+    return fails;
 }
 
 void* counted(void* block)
