@@ -3,6 +3,7 @@
 #include "app/input_checks.h"
 #include "app/result_files.h"
 #include "cli/commands.h"
+#include "cli/csv_output.h"
 #include "cli/json_lines.h"
 #include "cli/stderr_output.h"
 #include "engine/simulation.h"
@@ -227,11 +228,8 @@ Json mergedJson(const Json& first, const Json& tables, double seconds)
 int mergeCommand(const CommandLine& line)
 {
     const MergeOptions& o = line.merge;
-    OutputTarget csvTarget;
-    if (!o.csvPath.empty()) {
-        if (std::string fault = checkOutputPath(o.csvPath, csvTarget); !fault.empty())
-            return refuse("cannot write the CSV file: " + fault);
-    }
+    CsvOutput csv;
+    if (std::string fault = csv.prepare(o.csvPath, o.shardPaths); !fault.empty()) return refuse(fault);
     std::vector<Shard> shards(o.shardPaths.size());
     for (std::size_t i = 0; i < shards.size(); ++i)
         if (std::string fault = readShard(o.shardPaths[i], shards[i]); !fault.empty()) return refuse(fault);
@@ -253,18 +251,9 @@ int mergeCommand(const CommandLine& line)
         return exitFailed;
     }
     const Json tables = Json::parse(simulationJson(AppState{}, *errors, 0));
-    printJsonLine(mergedJson(shards[0].json, tables, seconds));
-    int status = exitDone;
-    if (!o.csvPath.empty()) {
-        std::ostringstream csv;
-        writeSimulationCsv(csv, *errors);
-        if (std::string fault = writeOutputFile(csvTarget, csv.str()); !fault.empty()) {
-            printError("the CSV file was not written: " + fault);
-            status = exitFailed;
-        }
-    }
+    const bool written = printJsonLine(mergedJson(shards[0].json, tables, seconds)) && csv.write(*errors);
     freeRestErrHeader(scripted.window(), errors);
-    return status;
+    return written ? exitDone : exitFailed;
 }
 
 } // namespace mirokel::cli

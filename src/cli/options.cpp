@@ -85,6 +85,17 @@ CLI::Option* addNumber(CLI::App& app, const std::string& names, std::optional<st
     return addNumber(app, names, [&target](std::int64_t value) { target = value; }, help, typeName);
 }
 
+// An option naming a file written; given empty, it is kept empty so that the command can
+// refuse it.
+CLI::Option* addPath(CLI::App& app, const std::string& names, std::optional<std::string>& target,
+                     const std::string& help)
+{
+    CLI::Option* option =
+        app.add_option_function<std::string>(names, [&target](const std::string& text) { target = text; }, help);
+    option->type_name("FILE");
+    return option;
+}
+
 CLI::Option* addList(CLI::App& app, const std::string& names, std::optional<NumberList>& target,
                      const std::string& help, const std::string& typeName)
 {
@@ -195,10 +206,10 @@ void addGridOptions(CLI::App& simulate, SimulateOptions& o)
 void addSimulateOptions(CLI::App& simulate, SimulateOptions& o)
 {
     addGridOptions(simulate, o);
-    simulate.add_option("--csv", o.csvPath,
-                        "Also write one row per (noise level, pulse count) to FILE:\n"
-                        "noise_level,pulses,restoring_error,detection_error,recognition_errors")
-        ->type_name("FILE");
+    addPath(simulate, "--csv", o.csvPath,
+            "Also write one row per (noise level, pulse count) to FILE (- is\n"
+            "standard output, after the JSON):\n"
+            "noise_level,pulses,restoring_error,detection_error,recognition_errors");
     simulate.add_option_function<std::string>(
                 "--shard",
                 [&o](const std::string& text) {
@@ -215,7 +226,7 @@ void addSimulateOptions(CLI::App& simulate, SimulateOptions& o)
 void addMergeOptions(CLI::App& merge, MergeOptions& o)
 {
     merge.add_option("shards", o.shardPaths, "The shard files of one grid, in any order")->type_name("SHARD.json")->required();
-    merge.add_option("--csv", o.csvPath, "Also write the CSV that simulate --csv writes")->type_name("FILE");
+    addPath(merge, "--csv", o.csvPath, "Also write the CSV that simulate --csv writes (- is standard output)");
 }
 
 void addSnapshotOptions(CLI::App& snapshot, SnapshotOptions& o)

@@ -53,7 +53,7 @@ struct RunOptions {
 
 struct SimulateOptions {
     GridOptions grid;
-    std::string csvPath;                 // empty: no CSV
+    std::optional<std::string> csvPath;  // absent: no CSV
     std::optional<std::int64_t> threads; // absent: all cores
     std::int64_t shardIndex = 0;         // --shard K/N: K (1 … N); 0: the whole grid
     std::int64_t shardCount = 0;         // N
@@ -62,7 +62,7 @@ struct SimulateOptions {
 // `merge`: the shard files of one grid, and the CSV.
 struct MergeOptions {
     std::vector<std::string> shardPaths;
-    std::string csvPath; // empty: no CSV
+    std::optional<std::string> csvPath; // absent: no CSV
 };
 
 // `snapshot`: how the window is brought to the view, its size and the file written. The

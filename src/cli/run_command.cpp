@@ -47,8 +47,8 @@ int runCommand(const CommandLine& line)
         session.app().seriesRefused = false;
         onCommand(session.app(), id);
         noteUnprocessedTuples(state, noted);
-        printJsonLine(runLineJson(name, index, state));
-        failed = state.lpSeriesHeader == nullptr || state.lpChainsHeader == nullptr || session.app().seriesRefused;
+        failed = !printJsonLine(runLineJson(name, index, state)) || state.lpSeriesHeader == nullptr ||
+                 state.lpChainsHeader == nullptr || session.app().seriesRefused;
     };
     for (std::int64_t i = 0; i < line.run.runs && !failed; ++i) perform(command::processingNextData, "next", i);
     for (std::int64_t i = 0; i < line.run.same && !failed; ++i) perform(command::processingSameData, "same", i);

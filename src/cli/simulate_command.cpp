@@ -5,17 +5,18 @@
 #include "app/parameter_dialogs.h"
 #include "cli/commands.h"
 #include "app/result_files.h"
+#include "cli/csv_output.h"
 #include "cli/json_lines.h"
 #include "cli/session.h"
 #include "cli/settings.h"
 #include "cli/simulation_run.h"
-#include "platform/output_file.h"
+#include "engine/simulation.h"
+#include "platform/allocation.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -46,25 +47,35 @@ private:
     void (*previous)(int) = SIG_DFL;
 };
 
-// "[#########           ]  45%  (2250/5000 series)", redrawn when the percentage moves.
+// "[#########           ]  45%  (2250/5000 series)", redrawn when the percentage moves;
+// before it, while the run is planned, "planning [####     ]  10%  (500/5000 series)".
 class ProgressBar {
 public:
-    void show(std::int64_t done, std::int64_t total)
-    {
-        constexpr std::int64_t width = 40;
-        const std::int64_t percent = total > 0 ? done * 100 / total : 100;
-        if (percent == shownPercent) return;
-        shownPercent = percent;
-        const auto filled = static_cast<std::size_t>(percent * width / 100);
-        showProgressLine(formatText("[%s%s] %3lld%%  (%lld/%lld series)", std::string(filled, '#').c_str(),
-                                    std::string(static_cast<std::size_t>(width) - filled, ' ').c_str(),
-                                    static_cast<long long>(percent), static_cast<long long>(done),
-                                    static_cast<long long>(total)));
-    }
+    void show(std::int64_t done, std::int64_t total) { draw("", done, total); }
+    void showPlanning(std::int64_t walked, std::int64_t total) { draw("planning ", walked, total); }
     void finish() { endProgressLine(); }
 
 private:
+    void draw(const char* phase, std::int64_t done, std::int64_t total)
+    {
+        constexpr std::int64_t width = 40;
+        const std::int64_t percent = total > 0 ? std::clamp<std::int64_t>(done * 100 / total, 0, 100) : 100;
+        if (percent == shownPercent && phase == shownPhase) return;
+        shownPercent = percent;
+        shownPhase = phase;
+        const auto filled = static_cast<std::size_t>(percent * width / 100);
+        std::string line = formatText("%s[%s%s] %3lld%%  (%lld/%lld series)", phase, std::string(filled, '#').c_str(),
+                                      std::string(static_cast<std::size_t>(width) - filled, ' ').c_str(),
+                                      static_cast<long long>(percent), static_cast<long long>(done),
+                                      static_cast<long long>(total));
+        widest = std::max(widest, line.size());
+        line.resize(widest, ' '); // covers what a longer line left
+        showProgressLine(line);
+    }
+
     std::int64_t shownPercent = -1;
+    const char* shownPhase = nullptr;
+    std::size_t widest = 0;
 };
 
 void typeNumber(DialogAnswer& answer, std::int32_t control, const std::optional<std::int64_t>& value)
@@ -84,6 +95,33 @@ std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
 {
     if (!asked) return machineCores();
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
+}
+
+// The bytes of output a grid cell takes at most: its three table entries in the JSON text,
+// for a shard the parsed result and its sums besides, and a row of the CSV text.
+std::uint64_t outputBytesPerCell(const SimulateOptions& o)
+{
+    constexpr std::uint64_t jsonText = 3 * 12, parsedShard = 2 * 3 * 16 + 3 * 21, csvRow = 2 * 64;
+    return jsonText + (o.shardCount > 0 ? parsedShard : 0) + (o.csvPath ? csvRow : 0);
+}
+
+// Refuses, before the run, a grid whose tables the machine cannot hold; empty when they fit.
+std::string checkGridMemory(const SettingOptions& settings, const SimulateOptions& o, const AppState& state)
+{
+    const DialogPulseCounts shown = dialogPulseCounts(settings, state);
+    const std::int64_t from = o.grid.minPulses.value_or(shown.from), to = o.grid.maxPulses.value_or(shown.to);
+    const std::int64_t increment = std::max<std::int64_t>(1, o.grid.pulsesIncrement.value_or(state.wPulsesIncrement));
+    const std::int64_t points = std::max<std::int64_t>(0, to - from) / increment + 1;
+    const std::int64_t levels = o.grid.noiseSteps.value_or(state.wNoiseSteps);
+    const std::uint64_t cells = static_cast<std::uint64_t>(points) * static_cast<std::uint64_t>(levels);
+    const std::uint64_t needed = cells * (simulationBytesPerCell(workerThreads(o.threads)) + outputBytesPerCell(o));
+    const std::uint64_t usable = usableMemoryBytes();
+    if (needed <= usable) return {};
+    constexpr double gib = 1024.0 * 1024.0 * 1024.0;
+    return formatText("the grid of %lld pulse counts x %lld noise levels needs about %.1f GiB for its tables, more "
+                      "than the %.1f GiB this process may use",
+                      static_cast<long long>(points), static_cast<long long>(levels),
+                      static_cast<double>(needed) / gib, static_cast<double>(usable) / gib);
 }
 
 } // namespace
@@ -147,8 +185,10 @@ double runSimulation(Session& session, const std::optional<std::int64_t>& thread
     app.simulation.threads = workerThreads(threads);
     app.simulation.cancel = &interrupted;
     ProgressBar bar;
-    if (isatty(STDERR_FILENO) == 1)
+    if (isatty(STDERR_FILENO) == 1) {
         app.simulation.progress = [&bar](std::int64_t done, std::int64_t total) { bar.show(done, total); };
+        app.simulation.planning = [&bar](std::int64_t walked, std::int64_t total) { bar.showPlanning(walked, total); };
+    }
 
     const InterruptCatcher catcher;
     const auto start = std::chrono::steady_clock::now();
@@ -156,6 +196,7 @@ double runSimulation(Session& session, const std::optional<std::int64_t>& thread
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     bar.finish();
     app.simulation.progress = nullptr;
+    app.simulation.planning = nullptr;
     return elapsed.count();
 }
 
@@ -168,17 +209,15 @@ int simulateCommand(const CommandLine& line)
     if (!refusal.empty()) return refuse(refusal);
 
     const bool shard = line.simulate.shardCount > 0;
-    if (shard && !line.simulate.csvPath.empty())
+    if (shard && line.simulate.csvPath)
         return refuse("--csv is written by mirokel-cli merge from the shards, not by one shard");
+    if (std::string fault = checkGridMemory(line.settings, line.simulate, session.state()); !fault.empty())
+        return refuse(fault);
 
     // The CSV path is checked first, so that a path that cannot be written costs no run;
     // it is written only once the run has completed.
-    const std::string& csvPath = line.simulate.csvPath;
-    OutputTarget csvTarget;
-    if (!csvPath.empty()) {
-        if (std::string fault = checkOutputPath(csvPath, csvTarget); !fault.empty())
-            return refuse("cannot write the CSV file: " + fault);
-    }
+    CsvOutput csv;
+    if (std::string fault = csv.prepare(line.simulate.csvPath); !fault.empty()) return refuse(fault);
 
     noteSubsetCommit(applySettings(session.app(), line.settings));
     queueSimulationAnswers(session.dialogs(), line.settings, line.simulate.grid);
@@ -198,18 +237,11 @@ int simulateCommand(const CommandLine& line)
         return exitFailed;
     }
     const std::string result = simulationJson(session.state(), *errors, seconds);
-    if (shard)
-        printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount));
-    else
-        printJsonLine(result);
-    if (!csvPath.empty()) {
-        std::ostringstream csv;
-        writeSimulationCsv(csv, *errors);
-        if (std::string fault = writeOutputFile(csvTarget, csv.str()); !fault.empty()) {
-            printError("the CSV file was not written: " + fault);
-            return exitFailed;
-        }
-    }
+    const bool printed =
+        shard ? printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount))
+              : printJsonLine(result);
+    if (!printed) return exitFailed;
+    if (!csv.write(*errors)) return exitFailed;
     return exitDone;
 }
 

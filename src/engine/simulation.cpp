@@ -204,6 +204,34 @@ struct ErrorSums {
     }
 };
 
+// Tells the caller how far the planning walk has gone, about every 20 ms: a long walk (a
+// large grid of long series) keeps the progress shown and the cancel heard.
+class PlanningReport {
+public:
+    PlanningReport(const SimulationControl& control, std::int64_t total) : control(control), total(total) {}
+
+    void walked(std::int64_t series)
+    {
+        if (!control.planning || ++sinceLook < seriesPerLook) return;
+        sinceLook = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < interval) return;
+        last = now;
+        try {
+            control.planning(series, total);
+        } catch (const std::exception&) { // a report without memory is left out
+        }
+    }
+
+private:
+    static constexpr std::int64_t seriesPerLook = 16;
+    static constexpr std::chrono::milliseconds interval{20};
+    const SimulationControl& control;
+    std::int64_t total;
+    std::int64_t sinceLook = seriesPerLook - 1; // the first series is reported at once
+    std::chrono::steady_clock::time_point last{};
+};
+
 // A piece of the share that one worker takes at a time: the series begin … end − 1 in the
 // order of the grid, reached from the start of the grid point holding `begin`, at series
 // `pointStart`, where the streams stand as `streams`.
@@ -466,6 +494,8 @@ bool SimulationRun::prepareChunks()
     RandomStreams pointStreams = walker.streams;
     std::int64_t pointStart = 0;
     std::int64_t next = shareBegin; // where the next chunk starts
+    PlanningReport report(context.control, alone ? shareBegin : shareEnd - length);
+    bool going = true;
     forEachSeries(*walker.series, walker.sequence, 0, [&](const SeriesJob& job) {
         if (job.index % repeats == 0) {
             pointStreams = walker.streams;
@@ -477,16 +507,22 @@ bool SimulationRun::prepareChunks()
             next = end;
             if (next == shareEnd || chunks.count == chunks.capacity) return false;
         }
+        if (stopped()) return going = false;
+        report.walked(job.index);
         skipSeries(walker, job);
         return true;
     });
-    return true;
+    return going;
 }
 
 std::int32_t SimulationRun::run()
 {
     context.reach = {};
-    if (!checkInputs() || !prepare()) return 0;
+    if (!checkInputs()) return 0;
+    const bool prepared = prepare();
+    // A run cancelled while it was planned has a reach of none of its series.
+    if (!prepared && stopped() && !failed.load()) context.reach.total = shareSize;
+    if (!prepared) return 0;
     const std::uint16_t selectedAtEntry = s.wSelectedSubsetSize;
     context.startTime = context.endTime = context.clock.secondsNow();
     context.reach.total = shareSize;
@@ -635,6 +671,7 @@ bool SimulationRun::workChunk(Worker& worker, const Chunk& chunk)
     worker.streams = chunk.streams;
     forEachSeries(*worker.series, worker.sequence, chunk.pointStart, [&](SeriesJob job) {
         if (job.index < chunk.begin) {
+            if (stopped()) return going = false;
             skipSeries(worker, job);
             return true;
         }
@@ -821,6 +858,14 @@ void storeErrorTables(RestErrorHeader& errors, const SimulationSums& sums)
             errors.lpRecErrors[k][j] = sums.misrecognised[cell];
         }
     }
+}
+
+std::uint64_t simulationBytesPerCell(std::uint32_t threads)
+{
+    constexpr std::uint64_t tables = 3 * sizeof(std::int32_t);
+    constexpr std::uint64_t sums = 2 * sizeof(std::int64_t) + sizeof(std::int32_t);
+    // The plan holds at most about one chunk per grid point beyond its sixteen per worker.
+    return tables + (std::uint64_t{threads} + 1) * sums + sizeof(Chunk);
 }
 
 std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)

@@ -43,7 +43,10 @@ struct SimulationControl {
     std::uint32_t threads = 1; // worker threads processing the series; 1 processes on the calling thread
     // Series done out of P × L × repeats; called on the calling thread.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
-    const std::atomic<bool>* cancel = nullptr; // polled between series
+    // While the run is planned, before its first series: the series walked through out of
+    // those before the share's last chunk, about every 20 ms; called on the calling thread.
+    std::function<void(std::int64_t walked, std::int64_t total)> planning;
+    const std::atomic<bool>* cancel = nullptr; // polled between series, and while the run is planned
     // Called with each series once it is built and noised, and its place in the grid's
     // order, on the thread that builds it (for inspection in tests and diagnostics).
     std::function<void(std::int64_t index, const SeriesHeader& series)> built;
@@ -84,6 +87,10 @@ std::int32_t statCutoffDavrune(Window& window, RestErrorHeader* errors, std::uin
                                const std::uint16_t* list, std::uint16_t seriesType, std::uint16_t processingMode,
                                std::uint16_t makeEnergy, std::uint16_t procEnergy, SeriesHeader* series,
                                SimulationContext& context);
+
+// The bytes a run holds for every cell (noise level × pulse count) of its grid with
+// `threads` workers: the tables, the workers' sums and their total, and the chunk plan.
+std::uint64_t simulationBytesPerCell(std::uint32_t threads);
 
 // Σ over the samples of (pure sample − reconstruction)², 32-bit: the reconstruction puts
 // the matched part of every detected pulse at its position (later pulses over earlier

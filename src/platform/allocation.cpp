@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace mirokel {
 namespace {
@@ -175,5 +178,18 @@ std::int64_t allocationFailures() { return failures.load(); }
 std::int64_t allocationAttempts() { return total(&Counts::attempts); }
 
 std::int64_t liveAllocations() { return total(&Counts::live); }
+
+std::uint64_t usableMemoryBytes()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    std::uint64_t most = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                                                   : std::numeric_limits<std::uint64_t>::max();
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            most = std::min<std::uint64_t>(most, limit.rlim_cur);
+    }
+    return most;
+}
 
 } // namespace mirokel

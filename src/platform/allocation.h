@@ -70,6 +70,10 @@ public:
     AllocationHookPause& operator=(const AllocationHookPause&) = delete;
 };
 
+// The memory the process may use at most: the machine's physical memory, or less when a
+// resource limit (address space, data) says so.
+std::uint64_t usableMemoryBytes();
+
 // Number of allocations attempted since start (failed ones included).
 std::int64_t allocationAttempts();
 
