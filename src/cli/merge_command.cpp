@@ -7,7 +7,7 @@
 #include "cli/json_lines.h"
 #include "cli/stderr_output.h"
 #include "engine/simulation.h"
-#include "platform/output_file.h"
+#include "platform/allocation.h"
 #include "platform/scripted/scripted_window.h"
 
 #include <algorithm>
@@ -15,14 +15,18 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sstream>
+#include <array>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <sys/stat.h>
 
 namespace mirokel::cli {
 
 namespace {
 
 constexpr double longestSeconds = 1e9; // a shard's time, far beyond any run
-constexpr int shardDepth = 4;          // arrays and objects nested in a shard: itself, the sums, a table, a row
+constexpr std::size_t shardDepth = 4;  // arrays and objects nested in a shard: itself, the sums, a table, a row
 // Sums of the restoring and detection errors stay within this magnitude, in a shard and
 // added over the shards: far above what a grid of 16-bit repeats can give (below 2^56),
 // and far enough below 2^63 that neither the sum of two nor the tables' rounding overflow.
@@ -32,21 +36,6 @@ struct Shard {
     std::string path;
     Json json;
 };
-
-// The whole file, or nothing when it cannot be read (a directory, say). A pipe or a
-// device is read as a file is.
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
-    return text;
-}
 
 // An integer (not a fraction) from least to greatest; greatest is not negative.
 bool integerWithin(const Json& value, std::int64_t least, std::int64_t greatest)
@@ -67,23 +56,12 @@ bool arrayOfIntegersWithin(const Json& value, std::int64_t least, std::int64_t g
                        [&](const Json& item) { return integerWithin(item, least, greatest); });
 }
 
-// Whether no value lies deeper than `levels` arrays or objects below `value` (what simulate
-// prints is three deep), so that comparing and printing it cannot exhaust the stack.
-bool nestedWithin(const Json& value, int levels)
-{
-    if (!value.is_structured()) return true;
-    if (levels == 0) return false;
-    return std::all_of(value.begin(), value.end(),
-                       [levels](const Json& item) { return nestedWithin(item, levels - 1); });
-}
-
 // What a file must hold to be a shard that simulate --shard prints: its share, a grid
 // within the sizes the simulation keeps, and three tables of sums of that grid's shape;
 // the reason when it does not.
 std::string shardShapeFault(const Json& j)
 {
     if (!j.is_object()) return "no JSON object";
-    if (!nestedWithin(j, shardDepth)) return "values nested too deep";
     for (const char* key : {"shard", "sums", "pulseValues", "noiseLevels", "repeats", "elapsedSeconds"})
         if (!j.contains(key)) return std::string("no \"") + key + "\"";
     const Json& share = j["shard"];
@@ -121,16 +99,131 @@ std::string shardShapeFault(const Json& j)
     return {};
 }
 
-// The shard file's JSON object, or an empty text with the reason.
+// The JSON parse of a shard file, refusing while it reads what no shard holds: values
+// nested deeper than a shard's, arrays or objects longer than a grid's. However deep or
+// long a file is, the value built stays small and shallow.
+class ShardSax {
+public:
+    explicit ShardSax(Json& result) : dom(result, false) {}
+
+    bool null() { return entry() && dom.null(); }
+    bool boolean(bool value) { return entry() && dom.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return entry() && dom.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return entry() && dom.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return entry() && dom.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return entry() && dom.string(value); }
+    bool binary(Json::binary_t& value) { return entry() && dom.binary(value); }
+    bool start_object(std::size_t size) { return open() && dom.start_object(size); }
+    bool key(Json::string_t& name) { return dom.key(name); }
+    bool end_object() { return close() && dom.end_object(); }
+    bool start_array(std::size_t size) { return open() && dom.start_array(size); }
+    bool end_array() { return close() && dom.end_array(); }
+    bool parse_error(std::size_t position, const std::string& last, const nlohmann::detail::exception& error)
+    {
+        if (fault.empty()) fault = "no JSON";
+        return dom.parse_error(position, last, error);
+    }
+
+    // Why the parse stopped: empty when the file held JSON within a shard's shape.
+    const std::string& refusal() const { return fault; }
+
+private:
+    bool entry()
+    {
+        if (entries.empty() || ++entries.back() <= mostEntries) return true;
+        fault = "more than " + std::to_string(mostEntries) + " values in one array or object";
+        return false;
+    }
+    bool open()
+    {
+        if (!entry()) return false;
+        if (entries.size() == shardDepth) {
+            fault = "values nested too deep";
+            return false;
+        }
+        entries.push_back(0);
+        return true;
+    }
+    bool close()
+    {
+        entries.pop_back();
+        return true;
+    }
+
+    static constexpr std::size_t mostEntries = maxUnsigned16Input; // pulse counts, noise levels, a row
+    nlohmann::detail::json_sax_dom_parser<Json> dom;
+    std::vector<std::size_t> entries; // values in each open array or object, outermost first
+    std::string fault;
+};
+
+// The bytes of the largest shard file a merge on this machine takes: no more than the
+// largest grid can print (a row of 21-character sums per cell, within a grid of at most
+// 32767 pulse counts and 10923 noise levels), and no more than a sixteenth of the memory,
+// which its parsed values may take.
+std::uint64_t largestShardBytes()
+{
+    constexpr std::uint64_t greatestCells = std::uint64_t{32767} * 10923;
+    constexpr std::uint64_t bytesPerCell = 2 * 21 + 6, fixedPart = std::uint64_t{1} << 20;
+    return std::min(greatestCells * bytesPerCell + fixedPart, usableMemoryBytes() / 16);
+}
+
+// A stream over a file that stops after `most` bytes, and tells whether the file went on.
+class CappedFileBuffer : public std::streambuf {
+public:
+    CappedFileBuffer(std::FILE* file, std::uint64_t most) : file(file), left(most) {}
+    bool cutShort() const { return cut; }
+    bool failed() const { return std::ferror(file) != 0; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (left == 0) {
+            cut = std::fgetc(file) != EOF;
+            return traits_type::eof();
+        }
+        const std::size_t got = std::fread(buffer.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())), file);
+        if (got == 0) return traits_type::eof();
+        left -= got;
+        setg(buffer.data(), buffer.data(), buffer.data() + got);
+        return traits_type::to_int_type(buffer[0]);
+    }
+
+private:
+    std::FILE* file;
+    std::uint64_t left;
+    bool cut = false;
+    std::array<char, 65536> buffer{};
+};
+
+// The shard file's JSON object, or an empty text with the reason. The file is parsed as it
+// is read, never held whole: a file larger than any shard is refused before it is read,
+// and one that grows beyond it (a pipe, a device) as soon as it does.
 std::string readShard(const std::string& path, Shard& shard)
 {
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return "cannot read \"" + path + "\"";
+    const std::uint64_t most = largestShardBytes();
+    const auto refused = [&path](const std::string& why) {
+        return "\"" + path + "\" is not a shard file of mirokel-cli simulate --shard (" + why + ")";
+    };
+    const std::string tooLarge = formatText("larger than %llu bytes", static_cast<unsigned long long>(most));
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > most)
+        return refused(tooLarge);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (file == nullptr) return "cannot read \"" + path + "\"";
+    CappedFileBuffer buffer(file.get(), most);
+    std::istream stream(&buffer);
     shard.path = path;
-    shard.json = Json::parse(*text, nullptr, false);
-    const std::string fault = shard.json.is_discarded() ? "no JSON" : shardShapeFault(shard.json);
-    return fault.empty() ? std::string{}
-                         : "\"" + path + "\" is not a shard file of mirokel-cli simulate --shard (" + fault + ")";
+    ShardSax sax(shard.json);
+    const bool parsed = Json::sax_parse(stream, &sax);
+    if (buffer.failed()) return "cannot read \"" + path + "\"";
+    if (buffer.cutShort()) return refused(tooLarge);
+    if (!parsed || !sax.refusal().empty()) return refused(sax.refusal().empty() ? "no JSON" : sax.refusal());
+    const std::string fault = shardShapeFault(shard.json);
+    return fault.empty() ? std::string{} : refused(fault);
 }
 
 // What every shard of one grid has alike: everything but its share, its sums and its time,
