@@ -241,7 +241,9 @@ double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
     initRestErrHeader(window, 25, 6, 1, 29, 0, 5, 100, errors);
     SystemClock clock;
     std::int64_t start = 0, end = 0;
-    SimulationContext context{streams, 128, 1, clock, start, end, {threads, {}, nullptr, {}}};
+    SimulationControl control;
+    control.threads = threads;
+    SimulationContext context{streams, 128, 1, clock, start, end, control};
 
     const auto begin = Clock::now();
     const std::int32_t complete = statCutoffDavrune(window, errors, alphabetSlots, slots,

@@ -371,6 +371,34 @@ TEST(Simulation, CancelStopsBetweenSeriesAndKeepsTheTables)
     }
 }
 
+// The walk that plans the chunks of a run on several workers reports how far it has gone
+// and hears a cancel: the run then stops before its first series, with its reach the whole
+// grid, and the tables stay as they were.
+TEST(Simulation, CancelWhileTheRunIsPlannedStopsBeforeTheFirstSeries)
+{
+    SimulationBench bench(Grid{6, 3, 4, 3, 0, 20, 40});
+    bench.errors->lpErrors[0][0] = 777;
+    std::atomic<bool> cancel{false};
+    std::int64_t reports = 0;
+    bench.context.control.cancel = &cancel;
+    bench.context.control.threads = 2;
+    bench.context.control.planning = [&](std::int64_t walked, std::int64_t total) {
+        EXPECT_GE(walked, 0);
+        EXPECT_LT(walked, total);
+        EXPECT_LT(total, 360);
+        ++reports;
+        cancel = true;
+    };
+    bench.context.control.built = [](std::int64_t, const SeriesHeader&) { ADD_FAILURE() << "a series was built"; };
+    EXPECT_EQ(bench.run(4, 1), 0);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(bench.context.reach.processed, 0);
+    EXPECT_EQ(bench.context.reach.total, 360);
+    EXPECT_EQ(bench.errors->ifComplete, 0);
+    EXPECT_EQ(bench.errors->lpErrors[0][0], 777);
+    EXPECT_TRUE(bench.scripted.messages().empty());
+}
+
 // Memory that runs out outside the records (a message's text, say) on a worker stops the
 // run with a message; nothing escapes the worker's thread and nothing leaks.
 TEST(Simulation, WorkerOutOfMemoryStopsTheRunWithAMessage)
