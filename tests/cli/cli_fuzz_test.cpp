@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,20 +47,59 @@ struct Ending {
     int status = -1; // its exit status
     std::string out;
     std::string err;
+    std::chrono::milliseconds afterSignal{0}; // how long the process lived after Launch::signal
+};
+
+// How the process is started: standard output to a file of ours, to a given file or closed,
+// an address-space limit, and a signal sent once it has run for a while.
+struct Launch {
+    std::string stdoutPath;  // empty: captured
+    bool closeStdout = false;
+    rlim_t memoryLimit = 0;  // bytes of address space; 0: no limit
+    int signal = 0;
+    std::chrono::microseconds signalAfter{0};
+
+    static Launch limited(rlim_t bytes)
+    {
+        Launch launch;
+        launch.memoryLimit = bytes;
+        return launch;
+    }
+    static Launch printingTo(const std::string& path)
+    {
+        Launch launch;
+        launch.stdoutPath = path;
+        return launch;
+    }
+    static Launch stdoutClosed()
+    {
+        Launch launch;
+        launch.closeStdout = true;
+        return launch;
+    }
+    Launch signalled(int number, std::chrono::microseconds after) const
+    {
+        Launch launch = *this;
+        launch.signal = number;
+        launch.signalAfter = after;
+        return launch;
+    }
 };
 
 // Runs mirokel-cli with `args` in `workDir` (so that relative paths it writes land there),
 // standard input empty, and kills it when it outlives runLimit.
-Ending runCliIn(const fs::path& workDir, const fs::path& captureDir, const Args& args)
+Ending runCliIn(const fs::path& workDir, const fs::path& captureDir, const Args& args, const Launch& launch = {})
 {
     const std::string program = MIROKEL_CLI_PATH;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string outPath = (captureDir / "out").string(), errPath = (captureDir / "err").string();
+    const std::string outPath = launch.stdoutPath.empty() ? (captureDir / "out").string() : launch.stdoutPath;
+    const std::string errPath = (captureDir / "err").string();
     const std::string dir = workDir.string();
 
+    const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
@@ -69,25 +110,42 @@ Ending runCliIn(const fs::path& workDir, const fs::path& captureDir, const Args&
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        close(in);
+        close(out);
+        close(err);
+        if (launch.closeStdout) close(1);
+        if (launch.memoryLimit != 0) {
+            const struct rlimit limit = {launch.memoryLimit, launch.memoryLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     Ending ending;
     if (child < 0) return ending;
     int raw = 0;
-    const auto deadline = std::chrono::steady_clock::now() + runLimit;
+    const auto deadline = start + runLimit;
+    std::optional<std::chrono::steady_clock::time_point> signalled;
     while (waitpid(child, &raw, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (launch.signal != 0 && !signalled && now >= start + launch.signalAfter) {
+            kill(child, launch.signal);
+            signalled = now;
+        }
+        if (now > deadline) {
             ending.hung = true;
             kill(child, SIGKILL);
             waitpid(child, &raw, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    if (signalled)
+        ending.afterSignal =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *signalled);
     if (WIFSIGNALED(raw)) ending.signal = WTERMSIG(raw);
     if (WIFEXITED(raw)) ending.status = WEXITSTATUS(raw);
-    ending.out = mirokel::test::readFile(captureDir / "out");
+    if (launch.stdoutPath.empty()) ending.out = mirokel::test::readFile(captureDir / "out");
     ending.err = mirokel::test::readFile(captureDir / "err");
     return ending;
 }
@@ -625,6 +683,185 @@ TEST(CliFuzz, RandomCommandLinesEndCleanly)
     // How far the command lines got: done, failed, refused.
     RecordProperty("endings", std::to_string(endings[0]) + " done, " + std::to_string(endings[1]) + " failed, " +
                                   std::to_string(endings[2]) + " refused");
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile files, output paths and signals
+
+const Args tinyGrid = {"--series-type", "1", "--task", "2", "--repeats", "1", "--noise-steps", "2",
+                       "--min-pulses", "6", "--max-pulses", "7"};
+
+Args operator+(Args a, const Args& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Shard files that would exhaust the stack or the memory if they were read whole and then
+// checked: each is refused (2) with its reason, also under an address-space limit of 1 GiB,
+// which makes a file above 64 MiB larger than any shard the merge takes.
+TEST(CliFuzz, NestedAndOversizedShardFilesAreRefusedAsTheyAreRead)
+{
+    const fs::path dir = scratchDirectory();
+    const auto write = [&dir](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string nested = write("nested.json", "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + ",\"b\":1}");
+    std::string longArray = "{\"state\":{\"x\":[";
+    for (int i = 0; i < 3000000; ++i) longArray += i == 0 ? "1" : ",1";
+    const std::string wide = write("wide.json", longArray + "]}}");
+    const std::string sparse = (dir / "sparse.json").string();
+    { std::ofstream(sparse) << "{"; }
+    fs::resize_file(sparse, std::uintmax_t{100} << 20); // no disk taken: a hole
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {nested, "nested too deep"},
+        {wide, "more than 65535 values"},
+        {sparse, "larger than"},
+        {"/dev/zero", "no JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Ending e = runCliIn(dir, dir, {"merge", c.path}, Launch::limited(rlim_t{1} << 30));
+        EXPECT_EQ(e.signal, 0);
+        EXPECT_EQ(e.status, 2) << e.err;
+        EXPECT_TRUE(contains(e.err, c.reason)) << e.err;
+        EXPECT_EQ(e.out, "");
+    }
+    fs::remove_all(dir);
+}
+
+// Every --csv path is checked before the run and written whole, through links, under long
+// names, to standard output for "-"; a full device is a failure, an empty name and a path
+// that is one of merge's inputs are refused.
+TEST(CliFuzz, OutputPathsAreCheckedFirstAndWrittenWhole)
+{
+    const fs::path dir = scratchDirectory();
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/new.csv", dir / "link.csv");
+    fs::create_symlink("missing/new.csv", dir / "lost.csv");
+    const std::string longName = std::string(246, 'n') + ".csv", tooLong = std::string(252, 'n') + ".csv";
+    const struct {
+        std::string csv;
+        int status;
+        std::string written; // the file that holds the CSV afterwards, "-" for standard output
+    } cases[] = {
+        {"", 2, ""},
+        {"-", 0, "-"},
+        {"link.csv", 0, "real/new.csv"},
+        {"lost.csv", 2, ""},
+        {longName, 0, longName},
+        {tooLong, 2, ""},
+        {"/dev/full", 1, ""},
+    };
+    const std::string header = "noise_level,pulses,restoring_error,detection_error,recognition_errors\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE("--csv '" + c.csv.substr(0, 20) + "'");
+        const Ending e = runCliIn(dir, dir, Args{"simulate", "--csv", c.csv} + tinyGrid);
+        EXPECT_EQ(e.status, c.status) << e.err;
+        if (c.status == 2) {
+            EXPECT_EQ(e.out, "") << "refused before the run";
+        }
+        if (c.status == 1) {
+            EXPECT_TRUE(contains(e.err, "the CSV file was not written")) << e.err;
+        }
+        if (c.written == "-") {
+            const std::size_t json = e.out.find('\n');
+            EXPECT_EQ(e.out.substr(json + 1, header.size()), header) << "the CSV follows the JSON";
+        } else if (!c.written.empty()) {
+            EXPECT_EQ(mirokel::test::readFile(dir / c.written).substr(0, header.size()), header);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_FALSE(fs::exists(dir / "-"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file is left: " << entry.path();
+
+    // merge never writes over one of its shard files, however the path names it.
+    const Ending shard = runCliIn(dir, dir, Args{"simulate", "--shard", "1/1"} + tinyGrid);
+    std::ofstream(dir / "shard.json", std::ios::binary) << shard.out;
+    fs::create_symlink("shard.json", dir / "shard-link.json");
+    for (const std::string& csv : Args{"./shard.json", "shard-link.json", (dir / "shard.json").string()}) {
+        SCOPED_TRACE(csv);
+        const Ending e = runCliIn(dir, dir, {"merge", "shard.json", "--csv", csv});
+        EXPECT_EQ(e.status, 2) << e.err;
+        EXPECT_TRUE(contains(e.err, "is the input")) << e.err;
+        EXPECT_EQ(mirokel::test::readFile(dir / "shard.json"), shard.out);
+    }
+    fs::remove_all(dir);
+}
+
+// A result that cannot be written to standard output (a full device, standard output
+// closed) is a failure with a message, for every command that prints one.
+TEST(CliFuzz, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const fs::path dir = scratchDirectory();
+    const Ending shard = runCliIn(dir, dir, Args{"simulate", "--shard", "1/1"} + tinyGrid);
+    std::ofstream(dir / "shard.json", std::ios::binary) << shard.out;
+    const std::vector<Args> commands = {{"run"}, Args{"simulate"} + tinyGrid, {"merge", "shard.json"}, {"--version"}};
+    for (const Args& args : commands) {
+        for (const Launch& launch : {Launch::printingTo("/dev/full"), Launch::stdoutClosed()}) {
+            SCOPED_TRACE(shellLine(args) + (launch.closeStdout ? " >&-" : " > /dev/full"));
+            const Ending e = runCliIn(dir, dir, args, launch);
+            EXPECT_EQ(e.status, 1) << e.err;
+            EXPECT_TRUE(contains(e.err, "cannot write to standard output")) << e.err;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Ctrl-C and SIGTERM at random moments around the end of a run that writes a CSV: the path
+// afterwards is either absent or the complete CSV, and nothing else is left beside it.
+TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
+{
+    const fs::path dir = scratchDirectory();
+    const Args args = {"simulate", "--series-type", "1", "--task", "2", "--repeats", "1", "--noise-steps", "300",
+                       "--min-pulses", "6", "--max-pulses", "17", "--threads", "1", "--csv", "errors.csv"};
+    const auto start = std::chrono::steady_clock::now();
+    const Ending whole = runCliIn(dir, dir, args, Launch::printingTo("/dev/null"));
+    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string complete = mirokel::test::readFile(dir / "errors.csv");
+    std::mt19937_64 random(20261213);
+    for (int kill = 0; kill < 20; ++kill) {
+        fs::remove(dir / "errors.csv");
+        const auto at = std::chrono::microseconds(static_cast<std::int64_t>(
+            static_cast<double>(duration.count()) * std::uniform_real_distribution<double>(0.85, 1.05)(random)));
+        const int signal = kill % 2 == 0 ? SIGINT : SIGTERM;
+        SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(at.count()) + " us");
+        const Ending e = runCliIn(dir, dir, args, Launch::printingTo("/dev/null").signalled(signal, at));
+        EXPECT_FALSE(e.hung);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        left.erase(std::remove(left.begin(), left.end(), "err"), left.end());
+        if (left.empty()) continue;
+        EXPECT_EQ(left, std::vector<std::string>{"errors.csv"});
+        EXPECT_EQ(mirokel::test::readFile(dir / "errors.csv"), complete);
+    }
+    fs::remove_all(dir);
+}
+
+// Ctrl-C while a large grid of long series is planned, before its first series: heard
+// within a second, with how far the run got and exit 1.
+TEST(CliFuzz, CtrlCIsHeardWhileALargeGridIsPlanned)
+{
+    const fs::path dir = scratchDirectory();
+    const Args args = {"simulate", "--series-type", "8", "--task", "4", "--lost", "25", "--length", "32767",
+                       "--repeats", "65535", "--threads", "2"};
+    const Ending e = runCliIn(dir, dir, args, Launch().signalled(SIGINT, std::chrono::seconds(1)));
+    EXPECT_FALSE(e.hung);
+    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_LT(e.afterSignal, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(contains(e.err, "cancelled after 0 of")) << e.err;
+    EXPECT_TRUE(contains(e.err, "interrupted")) << e.err;
+    fs::remove_all(dir);
 }
 
 } // namespace
