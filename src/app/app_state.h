@@ -4,6 +4,7 @@
 // signed, lp owning pointer, d double.
 #pragma once
 
+#include "app/run_record.h"
 #include "model/alphabet.h"
 #include "model/params_header.h"
 #include "model/random_streams.h"
@@ -139,6 +140,7 @@ struct AppState {
     SeriesHeader* lpSeriesHeader = nullptr;
     ChainsHeader* lpChainsHeader = nullptr;
     RestErrorHeader* lpRestErrorHeader = nullptr;
+    SimulationRecord simulationRecord;      // what decided lpRestErrorHeader's tables, published with them
     ParamsHeader* lpParamsHeader = nullptr;
 
     // ---- Snapshot ----

@@ -12,6 +12,7 @@
 #include "cli/simulation_run.h"
 #include "engine/simulation.h"
 #include "platform/allocation.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,7 +198,7 @@ double runSimulation(Session& session, const std::optional<std::int64_t>& thread
     bar.finish();
     app.simulation.progress = nullptr;
     app.simulation.planning = nullptr;
-    return elapsed.count();
+    return sourceDateEpoch() ? 0.0 : elapsed.count(); // with a fixed time, no time passes
 }
 
 int simulateCommand(const CommandLine& line)
@@ -236,12 +237,13 @@ int simulateCommand(const CommandLine& line)
         printError(interrupted.load() ? "the simulation was interrupted" : "the simulation did not complete");
         return exitFailed;
     }
-    const std::string result = simulationJson(session.state(), *errors, seconds);
+    const SimulationRecord& record = session.state().simulationRecord;
+    const std::string result = simulationJson(record, *errors, seconds);
     const bool printed =
         shard ? printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount))
               : printJsonLine(result);
     if (!printed) return exitFailed;
-    if (!csv.write(*errors)) return exitFailed;
+    if (!csv.write(*errors, runCsvComments(Json::parse(runRecordJson(record.run))))) return exitFailed;
     return exitDone;
 }
 

@@ -97,8 +97,8 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
             s.dwLineHeight,
             s.dwFixedUpperBound != 0,
             s.dUpperBound,
-            s.dwSimStartTime,
-            s.dwSimEndTime,
+            s.simulationRecord.run.started,
+            s.simulationRecord.run.finished,
             &s.dwSimElapsed,
             {s.lpReservedListRect, s.dwReservedCapacity}};
 }
@@ -107,8 +107,13 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
 void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
     if (s.wResultKind == statisticsResult) {
-        DrawDetectionArrayZ(window, canvas, clock, s.wAmplitude, s.dwStatView, s.wRequiredCount, s.lpRequiredList,
-                            s.lpRestErrorHeader, s.lpSeriesHeader, statisticsViewSettings(s));
+        // The simulation's own record, not the settings in force now: a change since the run
+        // does not relabel its tables.
+        const SimulationRecord& record = s.simulationRecord;
+        const RunSettings& run = record.run.settings;
+        DrawDetectionArrayZ(window, canvas, clock, run.amplitude, s.dwStatView,
+                            static_cast<std::uint16_t>(run.etalons.size()), run.etalons.data(), s.lpRestErrorHeader,
+                            record.series, statisticsViewSettings(s));
         return;
     }
     if (seriesViewShown(s))

@@ -773,9 +773,9 @@ TEST(CliFuzz, OutputPathsAreCheckedFirstAndWrittenWhole)
         }
         if (c.written == "-") {
             const std::size_t json = e.out.find('\n');
-            EXPECT_EQ(e.out.substr(json + 1, header.size()), header) << "the CSV follows the JSON";
+            EXPECT_EQ(e.out.substr(json + 1, 11), "# program: ") << "the CSV follows the JSON";
         } else if (!c.written.empty()) {
-            EXPECT_EQ(mirokel::test::readFile(dir / c.written).substr(0, header.size()), header);
+            EXPECT_NE(mirokel::test::readFile(dir / c.written).find("\n" + header), std::string::npos);
         }
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
@@ -820,6 +820,8 @@ TEST(CliFuzz, StandardOutputThatCannotBeWrittenIsAFailure)
 // afterwards is either absent or the complete CSV, and nothing else is left beside it.
 TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
 {
+    // Every run then records the same times, so that each complete CSV is the same.
+    setenv("SOURCE_DATE_EPOCH", "1765000000", 1);
     const fs::path dir = scratchDirectory();
     const Args args = {"simulate", "--series-type", "1", "--task", "2", "--repeats", "1", "--noise-steps", "300",
                        "--min-pulses", "6", "--max-pulses", "17", "--threads", "1", "--csv", "errors.csv"};
@@ -845,6 +847,7 @@ TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
         EXPECT_EQ(left, std::vector<std::string>{"errors.csv"});
         EXPECT_EQ(mirokel::test::readFile(dir / "errors.csv"), complete);
     }
+    unsetenv("SOURCE_DATE_EPOCH");
     fs::remove_all(dir);
 }
 

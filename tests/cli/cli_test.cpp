@@ -415,8 +415,17 @@ TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
     const fs::path csv = dir / "errors.csv";
     const json result = simulate(tinyGrid + simulatedModes[1] + std::vector<std::string>{"--csv", csv.string()});
     std::ifstream in(csv);
-    std::vector<std::string> rows;
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    std::vector<std::string> rows, comments;
+    for (std::string row; std::getline(in, row);) (row.rfind("# ", 0) == 0 ? comments : rows).push_back(row);
+    // The record of the run comes first, as "# key: value" lines: the same as the JSON's.
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(comments.front(), "# program: " + result["run"]["program"].get<std::string>());
+    EXPECT_EQ(comments.back(), "# finished: " + result["run"]["finished"].get<std::string>());
+    for (const char* setting : {"seriesType", "tmin", "tmax", "noiseSteps", "repeats"})
+        EXPECT_NE(std::find(comments.begin(), comments.end(),
+                            std::string("# settings.") + setting + ": " + result["run"]["settings"][setting].dump()),
+                  comments.end())
+            << setting;
     ASSERT_EQ(rows.size(), 1u + 2 * 3);
     EXPECT_EQ(rows[0], "noise_level,pulses,restoring_error,detection_error,recognition_errors");
     std::size_t next = 1;
@@ -432,14 +441,26 @@ TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
     fs::remove_all(dir);
 }
 
+// SOURCE_DATE_EPOCH set while it lives: every run records that time.
+struct FixedTime {
+    explicit FixedTime(const char* seconds) { setenv("SOURCE_DATE_EPOCH", seconds, 1); }
+    ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
+    FixedTime(const FixedTime&) = delete;
+    FixedTime& operator=(const FixedTime&) = delete;
+};
+
 // The grid split into 1, 2 and 7 shards (each on its own number of threads), merged in
-// any order: exactly what one simulate prints, the CSV included.
+// any order: exactly what one simulate prints, the CSV and the run's record included.
 TEST(CliShards, ShardsMergeIntoTheWholeRun)
 {
+    const FixedTime fixed("1765000000");
     const std::vector<std::string> grid =
         split("--series-type 36 --task 2 --subset 2,5,3 --reserved 2,5,3;3,4,1 --employment 3") + tinyGrid;
     const fs::path dir = scratchDirectory();
     json whole = simulate(grid + std::vector<std::string>{"--csv", (dir / "whole.csv").string()});
+    EXPECT_EQ(whole["elapsedSeconds"], 0.0) << "with a fixed time, no time passes";
+    EXPECT_EQ(whole["run"]["started"], "2025-12-06T05:46:40Z");
+    EXPECT_EQ(whole["run"]["finished"], "2025-12-06T05:46:40Z");
     whole.erase("elapsedSeconds");
     for (const int count : {1, 2, 7}) {
         SCOPED_TRACE(count);
@@ -464,6 +485,17 @@ TEST(CliShards, ShardsMergeIntoTheWholeRun)
         EXPECT_EQ(result, whole);
         EXPECT_EQ(readFile(csv), readFile(dir / "whole.csv"));
     }
+    // Shards run at other times: the merged record runs from the earliest start to the
+    // latest end.
+    std::vector<std::string> files;
+    for (const char* share : {"2/2", "1/2"}) {
+        const FixedTime at(share[0] == '1' ? "1765000100" : "1765000000");
+        files.push_back((dir / (std::string("at") + share[0] + ".json")).string());
+        std::ofstream(files.back()) << runCli(std::vector<std::string>{"simulate", "--shard", share} + grid).out;
+    }
+    const json merged = json::parse(runCli(std::vector<std::string>{"merge"} + files).out);
+    EXPECT_EQ(merged["run"]["started"], "2025-12-06T05:46:40Z");
+    EXPECT_EQ(merged["run"]["finished"], "2025-12-06T05:48:20Z");
     fs::remove_all(dir);
 }
 
@@ -543,7 +575,7 @@ TEST(CliSimulate, CsvPathChangesOnlyWhenTheRunCompletes)
         EXPECT_EQ(fs::is_symlink(csv), kind == "link");
 
         simulate(tinyGrid + simulatedModes[1] + std::vector<std::string>{"--csv", csv.string()});
-        EXPECT_EQ(readFile(dir / "mine.csv").rfind(header, 0), 0u);
+        EXPECT_NE(readFile(dir / "mine.csv").find("\n" + header), std::string::npos);
         EXPECT_EQ(fs::is_symlink(csv), kind == "link");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kind == "link" ? 2 : 1)
             << "no temporary file is left behind";
@@ -556,10 +588,12 @@ TEST(CliSimulate, CsvToAStreamFollowsTheJsonAndADeviceStaysADevice)
     const Outcome o = runCli(std::vector<std::string>{"simulate", "--csv", "/dev/stdout"} + tinyGrid +
                              simulatedModes[1]);
     EXPECT_EQ(o.status, 0) << describe(o);
-    const std::size_t csvStart = o.out.find("\nnoise_level,pulses,");
+    const std::size_t csvStart = o.out.find("\n# program: ");
+    const std::size_t tableStart = o.out.find("\nnoise_level,pulses,");
     ASSERT_NE(csvStart, std::string::npos) << o.out;
+    ASSERT_NE(tableStart, std::string::npos) << o.out;
     EXPECT_EQ(jsonLines(o.out.substr(0, csvStart + 1)).size(), 1u);
-    EXPECT_EQ(std::count(o.out.begin() + static_cast<std::ptrdiff_t>(csvStart + 1), o.out.end(), '\n'), 1 + 2 * 3);
+    EXPECT_EQ(std::count(o.out.begin() + static_cast<std::ptrdiff_t>(tableStart + 1), o.out.end(), '\n'), 1 + 2 * 3);
 
     for (const bool completes : {false, true}) {
         const Outcome n = runCli(std::vector<std::string>{"simulate", "--csv", "/dev/null"} + tinyGrid +
