@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <set>
 #include <string>
@@ -286,6 +287,60 @@ TEST(Paint, ResultViewClearsTypeMoreDetailsOnlyOutsideTheStatisticsView)
         s.dwTypeMoreDetails = 1;
         bench.paint();
         EXPECT_EQ(s.dwTypeMoreDetails, c.typeMoreDetails);
+    }
+}
+
+// The statistics view is the picture of its own run: a run cancelled part way (on one
+// worker and on two) and settings changed since leave it pixel for pixel as it was.
+TEST(Paint, StatisticsViewStaysThePictureOfItsOwnRun)
+{
+    for (const std::uint32_t threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        PaintBench bench;
+        AppState& s = bench.state;
+        Application app{bench.scripted.window(), s, bench.clock};
+        std::atomic<bool> cancel{false};
+        app.simulation.threads = threads;
+        app.simulation.cancel = &cancel;
+        onCommand(app, command::unfixedWhole);
+        onCommand(app, command::recognition);
+        const auto simulate = [&](const char* repeats) {
+            bench.scripted.dialogs.answers.push_back({{}, {{dialog_id::seriesLength, "300"}}, true});
+            bench.scripted.dialogs.answers.push_back({{},
+                                                      {{dialog_id::pulsesFrom, "2"},
+                                                       {dialog_id::pulsesTo, "4"},
+                                                       {dialog_id::noiseSteps, "3"},
+                                                       {dialog_id::repeats, repeats}},
+                                                      true});
+            bench.scripted.dialogs.answers.push_back({{dialog_id::recognitionError}, {}, true});
+            onCommand(app, command::statisticalSimulation);
+        };
+        simulate("3");
+        ASSERT_EQ(s.wResultKind, 2);
+        bench.paint();
+        const std::vector<std::uint32_t> before(bench.surface.pixels(),
+                                                bench.surface.pixels() + surfaceWidth * surfaceHeight);
+        const auto unchanged = [&] {
+            bench.paint();
+            return std::equal(before.begin(), before.end(), bench.surface.pixels());
+        };
+
+        // Settings change: a typed Tmin, fewer etalons in use, another amplitude.
+        s.wTmin = 35;
+        s.wRequiredCount = 3;
+        s.wAmplitude = 100;
+        EXPECT_TRUE(unchanged()) << "settings changed since the run";
+
+        std::atomic<int> built{0};
+        app.simulation.built = [&](std::int64_t, const SeriesHeader&) {
+            if (++built == 20) cancel = true;
+        };
+        bench.scripted.clearMessages();
+        simulate("30");
+        ASSERT_EQ(bench.scripted.messages().size(), 2u);
+        EXPECT_NE(bench.scripted.messages()[1].text.find("the previous results are kept"), std::string::npos);
+        EXPECT_EQ(s.wResultKind, 2);
+        EXPECT_TRUE(unchanged()) << "after the cancelled run";
     }
 }
 
