@@ -251,7 +251,7 @@ TEST(CreateSeries, CommitsBothDialogsAndFollowsTheUserSequence)
     AppState& s = bench.state;
     bench.command(command::fixedWhole);
     bench.answer({{id::seriesLength, "600"}, {id::minInterval, "30"}, {id::maxInterval, "90"}, {id::etalonNumber, "3"}});
-    bench.answer({{id::pulsesNumber, "10"}, {id::sequence, "3,4,5"}, {id::noiseLevel, "0"}});
+    bench.answer({{id::pulsesNumber, "10"}, {id::sequence, "3,4,5,3,4,5,3,4,5,3"}, {id::noiseLevel, "0"}});
     bench.command(command::createSeries);
     EXPECT_EQ(s.dwSeriesLengthSetting, 600);
     EXPECT_EQ(s.wTmin, 30);
