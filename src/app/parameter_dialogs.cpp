@@ -322,17 +322,19 @@ bool runSubsetSettingsDialog(Window& window, AppState& s)
          disabled(label("Subset init position")), disabled(edit(initPosition)), groupBox(" Subset proceeding "),
          radio(proceedingComplete, "Complete ", proceedingGroup),
          radio(proceedingShifted, "Probably shifted complete", proceedingGroup)}};
-    // Employment 1 … 5 have the radios 1015 … 1019 in order; any other value shows "Complete ".
+    // Employment 1 … 5 have the radios 1015 … 1019 in order; any other value shows
+    // "Complete " (4); proceeding other than 2 shows "Complete " (1). The working choices
+    // start as the radios show them: OK applies what the dialog shows.
     const bool knownEmployment = s.wSubsetEmployment >= 1 && s.wSubsetEmployment <= 5;
-    const std::int32_t employmentRadio = knownEmployment ? singleRandom + s.wSubsetEmployment - 1 : complete;
+    std::uint16_t employment = knownEmployment ? s.wSubsetEmployment : std::uint16_t{complete - singleRandom + 1};
+    std::uint16_t proceeding = s.wSubsetProceeding == 2 ? 2 : 1;
     DialogValues values;
-    for (std::int32_t id = singleRandom; id <= shiftedComplete; ++id) values.checks[id] = id == employmentRadio;
-    values.checks[proceedingComplete] = s.wSubsetProceeding != 2;
-    values.checks[proceedingShifted] = s.wSubsetProceeding == 2;
+    for (std::int32_t id = singleRandom; id <= shiftedComplete; ++id)
+        values.checks[id] = id == singleRandom + employment - 1;
+    values.checks[proceedingComplete] = proceeding == 1;
+    values.checks[proceedingShifted] = proceeding == 2;
     values.texts[initPosition] = decimal(s.wSubsetInitPosition);
 
-    // The working choices start as the settings: OK without a click keeps them.
-    std::uint16_t employment = s.wSubsetEmployment, proceeding = s.wSubsetProceeding;
     const DialogClick onClick = [&](std::int32_t id, DialogValues&) {
         if (id >= singleRandom && id <= shiftedComplete) employment = static_cast<std::uint16_t>(id - singleRandom + 1);
         if (id == proceedingComplete) proceeding = 1;
@@ -357,18 +359,18 @@ bool runDrawingSettingsDialog(Window& window, AppState& s)
          checkBox(highlightDetected, "highlight detected pulses"), checkBox(specialGraphSize, "special graph size"),
          groupBox(" Highlight detected tuples "), radio(dottedFrame, "dotted frame", highlightGroup),
          radio(colouredBackground, "coloured background", highlightGroup), radio(noHighlight, "none", highlightGroup)}};
+    // The working values start as the controls show them (a highlight other than 0 and 1
+    // shows "coloured background", 2): OK applies what the dialog shows.
+    const auto shownFlag = [](std::int32_t flag) { return flag != 0 ? 1 : 0; };
+    std::int32_t frame = shownFlag(s.dwFrameGraphFields), shaded = shownFlag(s.dwShadedOriginalPulses),
+                 highlight = shownFlag(s.dwHighlightDetectedPulses), special = shownFlag(s.dwSpecialGraphSize);
+    std::uint16_t tuples = s.wTupleHighlight <= 1 ? s.wTupleHighlight : std::uint16_t{2};
     DialogValues values;
-    values.checks = {{frameGraphFields, s.dwFrameGraphFields != 0},
-                     {shadedOriginal, s.dwShadedOriginalPulses != 0},
-                     {highlightDetected, s.dwHighlightDetectedPulses != 0},
-                     {specialGraphSize, s.dwSpecialGraphSize != 0},
-                     {dottedFrame, s.wTupleHighlight == 1},
-                     {colouredBackground, s.wTupleHighlight != 0 && s.wTupleHighlight != 1},
-                     {noHighlight, s.wTupleHighlight == 0}};
+    values.checks = {{frameGraphFields, frame != 0},  {shadedOriginal, shaded != 0},
+                     {highlightDetected, highlight != 0}, {specialGraphSize, special != 0},
+                     {dottedFrame, tuples == 1},       {colouredBackground, tuples == 2},
+                     {noHighlight, tuples == 0}};
 
-    std::int32_t frame = s.dwFrameGraphFields, shaded = s.dwShadedOriginalPulses,
-                 highlight = s.dwHighlightDetectedPulses, special = s.dwSpecialGraphSize;
-    std::uint16_t tuples = s.wTupleHighlight;
     const DialogClick onClick = [&](std::int32_t id, DialogValues& shown) {
         if (id == frameGraphFields) frame = checkedFlag(shown, id);
         if (id == shadedOriginal) shaded = checkedFlag(shown, id);
@@ -405,21 +407,24 @@ bool runStatisticsDialog(Window& window, AppState& s, bool withRecognition)
     if (withRecognition) description.controls.push_back(checkBox(boundsIncluded, "bounds incl."));
 
     // Handling 3 has a radio only in the dialog with recognition; elsewhere it shows
-    // "restoring error", like every other unknown case.
-    const bool showsRecognition = withRecognition && s.dwHandlingCase == 3;
+    // "restoring error", like every other unknown case. The working choices start as the
+    // controls show them, so that OK applies what the dialog shows: the view then draws
+    // that error, not a recognition error the dialog did not offer.
+    const bool knownHandling = s.dwHandlingCase == 2 || (withRecognition && s.dwHandlingCase == 3);
+    StatisticsChoice choice{knownHandling ? s.dwHandlingCase : 1, s.dwViewCase == 2 ? 2 : 1,
+                            s.dwFixedUpperBound != 0 ? 1 : 0, s.dwBoundsIncluded != 0 ? 1 : 0};
     DialogValues values;
-    values.checks = {{restoringError, s.dwHandlingCase != 2 && !showsRecognition},
-                     {detectionError, s.dwHandlingCase == 2},
-                     {componentwise, s.dwViewCase != 2},
-                     {summaryView, s.dwViewCase == 2},
-                     {fixedUpperBound, s.dwFixedUpperBound != 0}};
+    values.checks = {{restoringError, choice.handling == 1},
+                     {detectionError, choice.handling == 2},
+                     {componentwise, choice.view == 1},
+                     {summaryView, choice.view == 2},
+                     {fixedUpperBound, choice.fixedBound != 0}};
     if (withRecognition) {
-        values.checks[recognitionError] = showsRecognition;
-        values.checks[boundsIncluded] = s.dwBoundsIncluded != 0;
+        values.checks[recognitionError] = choice.handling == 3;
+        values.checks[boundsIncluded] = choice.boundsIncluded != 0;
     }
     values.texts[upperBound] = formatFraction(s.dUpperBound);
 
-    StatisticsChoice choice{s.dwHandlingCase, s.dwViewCase, s.dwFixedUpperBound, s.dwBoundsIncluded};
     const DialogClick onClick = [&choice](std::int32_t id, DialogValues& shown) {
         if (id == restoringError) choice.handling = 1;
         if (id == detectionError) choice.handling = 2;

@@ -381,6 +381,40 @@ TEST(Simulation, ShowBeforeAnySimulationDoesNothingAndGridRefusals)
     }
 }
 
+// After a recognition simulation shown with "recognition error", another task offers no
+// such choice: its dialog shows "restoring error", and OK draws that.
+TEST(Simulation, TheStatisticsDialogAppliesTheChoiceItShows)
+{
+    AppBench bench;
+    bench.command(command::fixedWhole);
+    bench.command(command::recognition);
+    bench.answer({{id::seriesLength, "600"}});
+    bench.answer({{id::pulsesFrom, "4"}, {id::pulsesTo, "6"}, {id::noiseSteps, "2"}, {id::repeats, "2"}});
+    bench.answer({}, true, {id::recognitionError});
+    bench.command(command::statisticalSimulation);
+    ASSERT_EQ(bench.state.dwHandlingCase, 3);
+    ASSERT_EQ(bench.scripted.dialogs.titles.back(), "Show Statistical Simulation");
+
+    bench.command(command::jointDetection);
+    bench.answer({});
+    bench.command(command::showStatisticalSimulation);
+    ASSERT_EQ(bench.scripted.dialogs.titles.back(), " Show Statistical Simulation parameters");
+    EXPECT_TRUE(bench.scripted.dialogs.shown.back().checked(id::restoringError));
+    EXPECT_EQ(bench.state.dwHandlingCase, 1);
+    EXPECT_EQ(bench.state.dwStatView, 0) << "the restoring error, componentwise";
+
+    // Cancel changes nothing: the choice in force stays, as the view drew it.
+    bench.command(command::recognition);
+    bench.answer({}, true, {id::recognitionError});
+    bench.command(command::showStatisticalSimulation);
+    bench.command(command::jointDetection);
+    const std::int32_t view = bench.state.dwStatView;
+    bench.answer({}, false);
+    bench.command(command::showStatisticalSimulation);
+    EXPECT_EQ(bench.state.dwHandlingCase, 3);
+    EXPECT_EQ(bench.state.dwStatView, view);
+}
+
 // A small simulation of joint detection of cut-off pulses through its three dialogs.
 void simulateSmall(AppBench& bench)
 {

@@ -602,8 +602,13 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
          {{"wSubsetEmployment", "3"}, {"wSubsetProceeding", "1"}}},
         {"subset: every employment radio", runSubsetSettingsDialog, asStarted, {{1019}, {}},
          {{"wSubsetEmployment", "5"}}},
-        {"subset: OK without a click keeps a value no radio stands for", runSubsetSettingsDialog,
-         [](AppState& s) { s.wSubsetEmployment = 9; }, {}, {}},
+        {"subset: OK without a click applies the radios shown for values no radio stands for",
+         runSubsetSettingsDialog,
+         [](AppState& s) {
+             s.wSubsetEmployment = 9;
+             s.wSubsetProceeding = 0;
+         },
+         {}, {{"wSubsetEmployment", "4"}, {"wSubsetProceeding", "1"}}},
         {"subset: Cancel after clicks", runSubsetSettingsDialog, asStarted, cancelled({1015, 1022}, {{1020, "5"}}),
          {}},
         {"drawing: every control toggled", runDrawingSettingsDialog, asStarted, {{1044, 1024, 1023, 1043, 1025}, {}},
@@ -640,8 +645,27 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
          {}, {{"dUpperBound", text(0.12346)}}},
         {"statistics: the bound is read as a decimal fraction", runStatisticsParameters,
          [](AppState& s) { s.dwFixedUpperBound = 1; }, {{}, {{1033, " .015 "}}}, {{"dUpperBound", text(0.015)}}},
-        {"statistics: OK without a click keeps handling 3, which has no radio here", runStatisticsParameters,
-         [](AppState& s) { s.dwHandlingCase = 3; }, {}, {}},
+        {"statistics: OK without a click applies restoring error, which the dialog shows for handling 3",
+         runStatisticsParameters, [](AppState& s) { s.dwHandlingCase = 3; }, {}, {{"dwHandlingCase", "1"}}},
+        {"statistics: OK applies the first radios shown for unknown cases and the flags as shown",
+         runStatisticsParameters,
+         [](AppState& s) {
+             s.dwHandlingCase = 0;
+             s.dwViewCase = 9;
+             s.dwFixedUpperBound = 5;
+         },
+         {}, {{"dwHandlingCase", "1"}, {"dwViewCase", "1"}, {"dwFixedUpperBound", "1"}}},
+        {"statistics with recognition: OK without a click keeps handling 3, which it shows",
+         runStatisticsWithRecognition, [](AppState& s) { s.dwHandlingCase = 3; }, {}, {}},
+        {"statistics with recognition: an unknown handling case becomes the restoring error shown",
+         runStatisticsWithRecognition, [](AppState& s) { s.dwHandlingCase = 4; }, {}, {{"dwHandlingCase", "1"}}},
+        {"drawing: OK without a click applies what is shown for values no control stands for",
+         runDrawingSettingsDialog,
+         [](AppState& s) {
+             s.wTupleHighlight = 7;
+             s.dwSpecialGraphSize = 3;
+         },
+         {}, {{"wTupleHighlight", "2"}, {"dwSpecialGraphSize", "1"}}},
         {"statistics: bounds included is not touched without its check box", runStatisticsParameters,
          [](AppState& s) { s.dwBoundsIncluded = 0; }, {{1029}, {}}, {{"dwHandlingCase", "2"}}},
         {"statistics: Cancel after every click", runStatisticsParameters, asStarted,
