@@ -3,6 +3,7 @@
 
 #include "app/main_menu.h"
 #include "app/startup.h"
+#include "ui/layout.h"
 #include "ui/mouse.h"
 #include "ui/paint.h"
 
@@ -15,6 +16,9 @@ namespace mirokel {
 Workbench::Workbench()
 {
     main = std::make_unique<MainWindow>(handlers, mainMenu());
+    // Below this client size the faces and the selectors, or the statistics view's labels
+    // and its parameters, lie over each other.
+    main->clientArea().setMinimumSize(leastClientWidth, leastClientHeight);
     app = std::make_unique<Application>(Application{main->window(), appState, clock});
     app->simulation.threads = std::max(1u, std::thread::hardware_concurrency());
     app->simulation.cancel = &cancel;

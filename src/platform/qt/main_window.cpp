@@ -119,8 +119,6 @@ MainWindow::MainWindow(WindowHandlers& handlers, const std::vector<MenuEntry>& m
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setCentralWidget(area);
-    // Below this the layout of the client area has no room for its grid and selectors.
-    setMinimumSize(800, 600);
     buildMenu(menuBar(), menu);
 }
 
