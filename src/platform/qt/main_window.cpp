@@ -2,6 +2,7 @@
 #include "platform/qt/main_window.h"
 
 #include "platform/paint_record.h"
+#include "platform/progress_text.h"
 #include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_png.h"
 
@@ -22,11 +23,6 @@ namespace mirokel {
 namespace {
 
 std::int16_t low16(int v) { return static_cast<std::int16_t>(v); }
-
-QString duration(std::int64_t seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -154,22 +150,16 @@ void MainWindow::buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries)
 void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
 {
     if (progress == nullptr) {
-        progress = new QProgressDialog(QStringLiteral("Statistical simulation"), QStringLiteral("Cancel"), 0, 1000, this);
+        progress = new QProgressDialog(QStringLiteral("Statistical simulation"), QStringLiteral("Cancel"), 0, 100, this);
         progress->setWindowTitle(QStringLiteral("Statistical Simulation"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
         connect(progress, &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
         progressClock.start();
     }
-    const std::int64_t elapsed = progressClock.elapsed() / 1000;
-    const std::int64_t left = done > 0 ? elapsed * (total - done) / done : 0;
-    progress->setLabelText(QStringLiteral("%1 of %2 series, %3%\nelapsed %4, left about %5")
-                               .arg(done)
-                               .arg(total)
-                               .arg(total > 0 ? done * 100 / total : 100)
-                               .arg(duration(elapsed))
-                               .arg(duration(left)));
-    progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
+    // The bar runs from 0 to 100 and shows the same whole percentage as the text.
+    progress->setLabelText(QString::fromStdString(progressText(done, total, progressClock.elapsed() / 1000)));
+    progress->setValue(progressPercent(done, total));
     QApplication::processEvents();
     if (done >= total) endProgress();
 }
