@@ -133,7 +133,7 @@ TEST(MainMenu, ItemsAreCheckableExactlyWhereCommandsPutChecks)
 {
     std::vector<const MenuEntry*> items;
     collectItems(mainMenu(), items);
-    ASSERT_EQ(items.size(), 33u) << "menu ids 40001 … 40034 but 40013";
+    ASSERT_EQ(items.size(), 34u) << "menu ids 40001 … 40035 but 40013";
     std::set<std::uint16_t> checkable;
     for (const MenuEntry* item : items)
         if (item->checkable) checkable.insert(item->id);

@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QShortcut>
 
 namespace mirokel {
 
@@ -130,6 +131,7 @@ void MainWindow::buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries)
             auto* popup = new QMenu(text, bar);
             buildMenu(popup, entry.entries);
             bar->addAction(popup->menuAction());
+            if (bar == menuBar()) addMenuShortcut(popup);
         } else {
             auto* action = new QAction(text, bar);
             // Only the items that commands check get a check box; the others are plain commands.
@@ -145,6 +147,18 @@ void MainWindow::buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries)
             actions[id] = action;
         }
     }
+}
+
+// Alt and the first letter of a menu's text opens it from the keyboard, as a mnemonic
+// would, without an "&" that would change the text shown.
+void MainWindow::addMenuShortcut(QMenu* popup)
+{
+    const QString title = popup->title().trimmed();
+    if (title.isEmpty()) return;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | QKeySequence(title.at(0).toUpper())[0].key()), this);
+    connect(shortcut, &QShortcut::activated, this, [this, popup] {
+        menuBar()->setActiveAction(popup->menuAction());
+    });
 }
 
 void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
