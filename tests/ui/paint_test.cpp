@@ -232,6 +232,61 @@ TEST(Layout, RestartMovesDownWhereTheModeHasNoSelectFace)
     }
 }
 
+// Whether two inclusive rectangles share a pixel.
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The faces, the selector boxes (with the frame one pixel right of and below each) and the
+// graph area of the layout for a client size, in the mode with the most of them: the
+// select face and the lost data selector.
+std::vector<std::pair<std::string, Rect>> layoutRegions(std::int32_t width, std::int32_t height, std::int32_t line)
+{
+    AppState s;
+    s.wAlphabetSize = 20;
+    s.wProcessingMode = recognitionMode;
+    s.dwLineHeight = line;
+    layOutButtonColumn(s, width, height);
+    layOutAlphabetGrid(s, width, height);
+    layOutSelectorBoxes(s, width, true);
+    const auto framed = [](Rect r) { return Rect{r.left, r.top, r.right + 1, r.bottom + 1}; };
+    return {{"Exit", s.rcExitButton},
+            {"Next", s.rcNextButton},
+            {"Select", s.rcSelectAllButton},
+            {"Restart", s.rcRestartButton},
+            {"graph area", s.rcGraph},
+            {"series length", framed(s.rcSeriesLengthBox)},
+            {"noise", framed(s.rcNoiseBox)},
+            {"lost data", framed(s.rcLostDataBox)}};
+}
+
+// "" when no two regions overlap and all lie in the client area; else the first fault.
+std::string layoutFault(std::int32_t width, std::int32_t height, std::int32_t line)
+{
+    const auto regions = layoutRegions(width, height, line);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const auto& [name, r] = regions[i];
+        if (r.left < 0 || r.top < 0 || r.right >= width || r.bottom >= height || r.right < r.left || r.bottom < r.top)
+            return name + " outside the client area";
+        for (std::size_t j = i + 1; j < regions.size(); ++j)
+            if (overlap(r, regions[j].second)) return name + " over " + regions[j].first;
+    }
+    return {};
+}
+
+TEST(Layout, TheLeastClientSizeIsTheSmallestWithoutOverlaps)
+{
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight, 14), "");
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight - 1, 14), "Restart over lost data");
+    EXPECT_EQ(layoutFault(400, 300, 14), "Exit over lost data") << "the faces cover the selectors";
+    // Other line heights need the height the formula gives them.
+    for (const std::int32_t line : {10, 15, 20}) {
+        EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeightFor(line), line), "") << line;
+        EXPECT_NE(layoutFault(leastClientWidth, leastClientHeightFor(line) - 1, line), "") << line;
+    }
+}
+
 // ---- Faces per view mode ----
 
 TEST(Paint, FacesOfEachViewModeAndSelectorsInEvery)

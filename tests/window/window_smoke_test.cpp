@@ -463,6 +463,44 @@ TEST(WindowSmoke, SaveImageWritesTheWindowsPicture)
     }
 }
 
+// " Help" after the other menus, with "About Mirokel" and its facts; Alt and a menu's first
+// letter open it from the keyboard, and its text stays as it was.
+TEST(WindowSmoke, HelpMenuAboutBoxAndMenusFromTheKeyboard)
+{
+    Workbench workbench;
+    ASSERT_TRUE(workbench.start());
+    MainWindow& window = workbench.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenuBar* bar = window.menuBar();
+    const QList<QAction*> menus = bar->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.back()->text(), QStringLiteral(" Help"));
+    ASSERT_NE(menus.back()->menu(), nullptr);
+    EXPECT_NE(findAction(menus.back()->menu()->actions(), QStringLiteral("About Mirokel")), nullptr);
+
+    const std::string about = aboutText();
+    for (const char* part : {"Mirokel 0.1.0", "Build type: ", "Qt ", "README.md", "mirokel-cli --help"})
+        EXPECT_NE(about.find(part), std::string::npos) << part << " in\n" << about;
+    EXPECT_NE(about.find(qVersion()), std::string::npos);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct {
+        Qt::Key key;
+        const char* menu;
+    } keys[] = {{Qt::Key_F, " File"}, {Qt::Key_P, " Processing"}, {Qt::Key_S, " Settings"}, {Qt::Key_E, " Else One"},
+                {Qt::Key_H, " Help"}};
+    for (const auto& k : keys) {
+        QTest::keyClick(&window, k.key, Qt::AltModifier);
+        QTest::qWait(50);
+        ASSERT_NE(bar->activeAction(), nullptr) << k.menu;
+        EXPECT_EQ(bar->activeAction()->text(), QString::fromUtf8(k.menu));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTest::qWait(50);
+    }
+}
+
 } // namespace
 } // namespace mirokel
 

@@ -20,6 +20,7 @@
 
 class QAction;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 
 namespace mirokel {
@@ -103,6 +104,7 @@ protected:
 
 private:
     void buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries);
+    void addMenuShortcut(QMenu* popup);
 
     WindowHandlers& handlers;
     ClientArea* area;
