@@ -55,6 +55,9 @@ Workbench::Workbench()
     app->simulation.progress = [this](std::int64_t done, std::int64_t total) {
         main->reportProgress(done, total, cancel);
     };
+    app->simulation.planning = [this](std::int64_t walked, std::int64_t total) {
+        main->reportPlanning(walked, total, cancel);
+    };
     handlers.paint = [this](Canvas& canvas, std::int32_t width, std::int32_t height) {
         onPaint(main->window(), appState, canvas, clock, width, height);
     };

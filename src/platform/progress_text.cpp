@@ -30,4 +30,11 @@ std::string progressText(std::int64_t done, std::int64_t total, std::int64_t ela
            "elapsed " + duration(elapsedSeconds) + ", left about " + duration(left);
 }
 
+std::string planningText(std::int64_t walked, std::int64_t total, std::int64_t elapsedSeconds)
+{
+    return formatText("Planning the run: %lld of %lld series walked, %d %%\n", static_cast<long long>(walked),
+                      static_cast<long long>(total), progressPercent(walked, total)) +
+           "elapsed " + duration(elapsedSeconds);
+}
+
 } // namespace mirokel

@@ -15,4 +15,8 @@ std::int32_t progressPercent(std::int64_t done, std::int64_t total);
 // progressPercent, the time since the start and the time the rest takes at the same pace.
 std::string progressText(std::int64_t done, std::int64_t total, std::int64_t elapsedSeconds);
 
+// While the run is planned: "Planning the run: 1234 of 5000 series walked, 24 %\nelapsed
+// 0:03", the percentage of progressPercent.
+std::string planningText(std::int64_t walked, std::int64_t total, std::int64_t elapsedSeconds);
+
 } // namespace mirokel

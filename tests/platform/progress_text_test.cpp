@@ -24,6 +24,7 @@ TEST(ProgressText, OnePercentageRoundedDownForTextAndBar)
         EXPECT_EQ(progressPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
         EXPECT_EQ(progressText(c.done, c.total, c.elapsed), c.text);
     }
+    EXPECT_EQ(planningText(189, 1000, 4), "Planning the run: 189 of 1000 series walked, 18 %\nelapsed 0:04");
 }
 
 } // namespace

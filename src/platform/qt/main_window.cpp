@@ -161,7 +161,7 @@ void MainWindow::addMenuShortcut(QMenu* popup)
     });
 }
 
-void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
+void MainWindow::showProgress(const std::string& text, std::int32_t percent, std::atomic<bool>& cancel)
 {
     if (progress == nullptr) {
         progress = new QProgressDialog(QStringLiteral("Statistical simulation"), QStringLiteral("Cancel"), 0, 100, this);
@@ -172,10 +172,22 @@ void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atom
         progressClock.start();
     }
     // The bar runs from 0 to 100 and shows the same whole percentage as the text.
-    progress->setLabelText(QString::fromStdString(progressText(done, total, progressClock.elapsed() / 1000)));
-    progress->setValue(progressPercent(done, total));
-    QApplication::processEvents();
+    progress->setLabelText(QString::fromStdString(text));
+    progress->setValue(percent);
+    QApplication::processEvents(); // the Cancel button is heard here
+}
+
+void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
+{
+    const std::int64_t elapsed = progress == nullptr ? 0 : progressClock.elapsed() / 1000;
+    showProgress(progressText(done, total, elapsed), progressPercent(done, total), cancel);
     if (done >= total) endProgress();
+}
+
+void MainWindow::reportPlanning(std::int64_t walked, std::int64_t total, std::atomic<bool>& cancel)
+{
+    const std::int64_t elapsed = progress == nullptr ? 0 : progressClock.elapsed() / 1000;
+    showProgress(planningText(walked, total, elapsed), progressPercent(walked, total), cancel);
 }
 
 void MainWindow::endProgress()

@@ -79,6 +79,8 @@ public:
     // Shows the progress of a simulation: a modal dialog with the percentage, the time
     // elapsed and the time left, whose Cancel sets `cancel`; the window repaints meanwhile.
     void reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel);
+    // The same dialog while the run is planned, before its first series.
+    void reportPlanning(std::int64_t walked, std::int64_t total, std::atomic<bool>& cancel);
     // Closes the progress dialog of a run that ended early (cancelled or stopped).
     void endProgress();
 
@@ -105,6 +107,8 @@ protected:
 private:
     void buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries);
     void addMenuShortcut(QMenu* popup);
+    // Opens the progress dialog when none is open, then shows `text` and `percent`.
+    void showProgress(const std::string& text, std::int32_t percent, std::atomic<bool>& cancel);
 
     WindowHandlers& handlers;
     ClientArea* area;
