@@ -122,21 +122,32 @@ void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
     s.dwTypeMoreDetails = 0;
 }
 
-void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
+// Keeps what a view draws inside the view's own area (the graph area with the 10-pixel
+// margin above it that its repaints erase, and the frame one pixel outside its right and
+// bottom edges) while it lives: text longer than the view
+// never lands on the selectors or the faces, nor stays behind them after a view change.
+class ViewClip {
+public:
+    ViewClip(Canvas& canvas, const Rect& graph) : canvas(canvas), previous(canvas.clip())
+    {
+        canvas.setClip(previous.intersected(Rect{graph.left, graph.top - 10, graph.right + 2, graph.bottom + 2}));
+    }
+    ~ViewClip() { canvas.setClip(previous); }
+    ViewClip(const ViewClip&) = delete;
+    ViewClip& operator=(const ViewClip&) = delete;
+
+private:
+    Canvas& canvas;
+    ClipRegion previous;
+};
+
+// The view of the view mode, clipped to its area.
+void drawViewInItsArea(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
-    // The Tmin entry belongs to the series parameters view: however the view was left, it
-    // does not stay over another.
-    if (s.dwViewMode != paramsView) window.services.hideTminEdit();
+    const ViewClip clip(canvas, s.rcGraph);
     switch (s.dwViewMode) {
-    case alphabetView:
-        drawAlphabetPanel(canvas, s);
-        drawLowerFaces(canvas, s);
-        break;
-    case resultView:
-        drawResultView(window, s, canvas, clock);
-        drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
-        drawLowerFaces(canvas, s);
-        break;
+    case alphabetView: drawAlphabetPanel(canvas, s); break;
+    case resultView: drawResultView(window, s, canvas, clock); break;
     case subsetPanelView:
         // Each panel prepares the panel's storage first.
         if (s.wProcessingMode == processing_mode::tupleRecognition) {
@@ -144,14 +155,27 @@ void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
         } else {
             drawSubsetPanel(window, canvas, s);
         }
+        break;
+    case paramsView: drawParamsView(window, canvas, s, s.lpParamsHeader); break;
+    default: break; // 7, 8 and any other mode: the empty graph area
+    }
+}
+
+void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
+{
+    // The Tmin entry belongs to the series parameters view: however the view was left, it
+    // does not stay over another.
+    if (s.dwViewMode != paramsView) window.services.hideTminEdit();
+    drawViewInItsArea(window, s, canvas, clock);
+    switch (s.dwViewMode) {
+    case resultView:
+        drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
         drawLowerFaces(canvas, s);
         break;
-    case paramsView:
-        drawParamsView(window, canvas, s, s.lpParamsHeader);
-        drawLowerFaces(canvas, s);
-        break;
-    default: // 7, 8 and any other mode: the empty graph area, no face
-        break;
+    case alphabetView:
+    case subsetPanelView:
+    case paramsView: drawLowerFaces(canvas, s); break;
+    default: break; // no face
     }
 }
 
