@@ -67,7 +67,25 @@ struct ViewContext {
     const SeriesViewLayout& layout;
     RunLabels run;
     std::int32_t fh;
+    std::int32_t textRight; // lines of entries end before it: the left of the alphabet box
 };
+
+// `head`, then as many of `entries` as fit between x and the view's text room, then `more`
+// when any entry is left out (cut by its count, or by the room): a long line ends where the
+// room ends, as one cut by its count does, instead of running over the alphabet box.
+std::string fittedLine(const ViewContext& v, std::int32_t x, std::string head, const std::vector<std::string>& entries,
+                       bool cutByCount, const char* more)
+{
+    const auto fits = [&](const std::string& text) { return x + v.canvas.textExtent(text).cx <= v.textRight; };
+    std::string line = std::move(head);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool allShown = i + 1 == entries.size() && !cutByCount;
+        std::string longer = line + entries[i];
+        if (!fits(allShown ? longer : longer + more)) return line + more;
+        line = std::move(longer);
+    }
+    return cutByCount ? line + more : line;
+}
 
 std::string seriesLine(const ViewContext& v)
 {
@@ -101,20 +119,16 @@ std::string pulsesNumberLine(const ViewContext& v)
 std::string placedPulsesLine(const ViewContext& v)
 {
     const SeriesHeader& s = v.series;
-    std::string line;
-    line += " pulses:";
-    for (std::int32_t k = 0; k < s.wImpulseQuantity; ++k) {
-        if (k == topPulsesListed) {
-            line += "...";
-            break;
-        }
-        line += formatText(" %d", s.lpPositions[k]);
+    std::vector<std::string> entries;
+    for (std::int32_t k = 0; k < std::min<std::int32_t>(s.wImpulseQuantity, topPulsesListed); ++k) {
+        std::string entry = formatText(" %d", s.lpPositions[k]);
         if (v.values.showNames)
-            line += etalonLetter(s.lpEtalonNumbers[k]);
+            entry += etalonLetter(s.lpEtalonNumbers[k]);
         if (isCutOffType(v.run.type))
-            line += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
+            entry += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
+        entries.push_back(std::move(entry));
     }
-    return line;
+    return fittedLine(v, v.layout.gx, " pulses:", entries, s.wImpulseQuantity > topPulsesListed, "...");
 }
 
 void drawTopLines(const ViewContext& v)
@@ -140,7 +154,7 @@ void drawTopLines(const ViewContext& v)
 void drawGraphBackground(const ViewContext& v, const Rect& graph, std::int32_t panel, bool tupleHighlight)
 {
     Canvas& canvas = v.canvas;
-    drawPulseLabels(canvas, graph, v.run.type, panel, v.values.showNames, v.series);
+    drawPulseLabels(canvas, graph, v.run.type, panel, v.values.showNames, v.series, v.textRight);
     if (v.settings.frameGraphFields && !v.settings.specialGraphSize)
         canvas.rectangle(graph.left, graph.top, graph.right + 1, graph.bottom + 1);
     if (tupleHighlight) {
@@ -221,48 +235,48 @@ void addDetectedPulse(const ViewContext& v, std::string& line, std::int32_t k)
         line += formatText("[%d..%d]", s.lpDetFirstSamples[k], s.lpDetLastSamples[k]);
 }
 
-void addDetectedTuples(const ViewContext& v, std::string& line)
+// The detected tuples as entries " {a b c} "; true when some are left out by their count.
+bool detectedTupleEntries(const ViewContext& v, std::vector<std::string>& entries)
 {
     const SeriesHeader& s = v.series;
     for (std::int32_t t = 0; t < s.wDetTuples; ++t) {
         const std::int32_t f = s.lpTupleFirst[t] - 1;
         const std::int32_t g = s.lpTupleLast[t];
-        if (f > lastListedTupleStart) {
-            line += " ... ";
-            break;
-        }
-        line += " {";
+        if (f > lastListedTupleStart) return true;
+        std::string entry = " {";
         for (std::int32_t j = f; j < g; ++j) {
-            addDetectedPulse(v, line, j);
-            line += " ";
+            addDetectedPulse(v, entry, j);
+            entry += " ";
         }
-        line.pop_back(); // the trailing blank (or the brace of an empty tuple) becomes the closing brace
-        line += "} ";
+        entry.pop_back(); // the trailing blank (or the brace of an empty tuple) becomes the closing brace
+        entry += "} ";
+        entries.push_back(std::move(entry));
     }
+    return false;
 }
 
 std::string detectedLine(const ViewContext& v)
 {
     const SeriesHeader& s = v.series;
-    std::string line;
-    line += formatText("Detected %d", s.wDetPulses);
+    std::string head;
+    head += formatText("Detected %d", s.wDetPulses);
     if (s.wDetPulses != s.wImpulseQuantity)
-        line += formatText(" (%d)", s.wImpulseQuantity);
-    line += s.wDetPulses == 1 ? " pulse" : " pulses";
-    line += ": ";
+        head += formatText(" (%d)", s.wImpulseQuantity);
+    head += s.wDetPulses == 1 ? " pulse" : " pulses";
+    head += ": ";
+    std::vector<std::string> entries;
+    bool cutByCount = false;
     if (tupleSeriesInTupleMode(v.run)) {
-        addDetectedTuples(v, line);
+        cutByCount = detectedTupleEntries(v, entries);
     } else {
-        for (std::int32_t k = 0; k < s.wDetPulses; ++k) {
-            if (k == detectedPulsesListed) {
-                line += " ... ";
-                break;
-            }
-            line += " ";
-            addDetectedPulse(v, line, k);
+        for (std::int32_t k = 0; k < std::min<std::int32_t>(s.wDetPulses, detectedPulsesListed); ++k) {
+            std::string entry = " ";
+            addDetectedPulse(v, entry, k);
+            entries.push_back(std::move(entry));
         }
+        cutByCount = s.wDetPulses > detectedPulsesListed;
     }
-    return line;
+    return fittedLine(v, v.layout.gx, std::move(head), entries, cutByCount, " ... ");
 }
 
 // Whether the table's positions carry etalon letters: in joint detection, or before any
@@ -295,19 +309,17 @@ void drawTableRow(const ViewContext& v, const TableRow& row, std::int32_t y)
     left += formatText("  %7d", row.measure);
     v.canvas.textOut(v.layout.gx, y, left);
 
-    std::string right;
-    for (std::int32_t j = 0; j < row.pulses; ++j) {
-        if (j == topPulsesListed) {
-            right += " ... ";
-            break;
-        }
-        right += formatText("  %d", row.positions[j]);
+    std::vector<std::string> entries;
+    for (std::int32_t j = 0; j < std::min(row.pulses, topPulsesListed); ++j) {
+        std::string entry = formatText("  %d", row.positions[j]);
         if (tableNames(v))
-            right += etalonLetter(row.etalons[j]);
+            entry += etalonLetter(row.etalons[j]);
         if (isCutOffType(v.run.type))
-            right += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
+            entry += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
+        entries.push_back(std::move(entry));
     }
-    v.canvas.textOut(v.layout.gx + tableColumnOffset, y, right);
+    const std::int32_t x = v.layout.gx + tableColumnOffset;
+    v.canvas.textOut(x, y, fittedLine(v, x, {}, entries, row.pulses > topPulsesListed, " ... "));
 }
 
 // The headings and one row per pretender, at most six. Returns the advanced dy.
@@ -528,7 +540,9 @@ std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t co
     const SeriesViewValues values = seriesViewValues(chains, *series);
     const SeriesViewLayout layout =
         seriesViewLayout(settings.graphArea, settings.lineHeight, settings.specialGraphSize, count);
-    const ViewContext v{canvas, *series, chains, settings, values, layout, runLabels(chains), settings.lineHeight};
+    const std::int32_t textRight = alphabetBoxLayout(settings.graphArea, count, settings.lineHeight).ax - 1;
+    const ViewContext v{canvas, *series, chains, settings, values, layout, runLabels(chains), settings.lineHeight,
+                        textRight};
 
     drawTopLines(v);
     drawPlacedGraph(v);

@@ -505,11 +505,11 @@ Color dotCentre(const PaintBench& bench, const Rect& option)
 
 // ---- Repaint of what was invalidated ----
 
-// A run of joint detection whose first chain is as long as the table shows (19 pulses, far
-// wider than the graph area), painted whole; then the graph and the select face are
-// repainted (command 213, as after a press on the alphabet). Only those two rectangles
-// may change: the other faces and the selectors between them keep their pixels, although
-// the table's text runs past the graph area's right edge across them.
+// A run of joint detection whose first chain is as long as the table shows (19 pulses),
+// painted whole; then the graph and the select face are repainted (command 213, as after a
+// press on the alphabet). Only those two rectangles may change: the other faces and the
+// selectors between them keep their pixels, although the paint draws the selectors again
+// and they lie in the rectangles' bounding box.
 TEST(Repaint, OnlyTheInvalidatedRectanglesChangeNotTheirBoundingBox)
 {
     ScriptedWindow scripted;
@@ -546,12 +546,14 @@ TEST(Repaint, OnlyTheInvalidatedRectanglesChangeNotTheirBoundingBox)
     scripted.services.paintInvalidated(canvas, paint);
 
     const std::vector<TextRun>& runs = text.recorder.runs;
-    const bool textCrossesValidPixels = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
-        const std::int32_t right = run.x + text.extent(run.font, run.text).cx;
-        return run.x < state.rcGraph.right && right > state.rcSelectAllButton.right &&
-               !isInvalid(state.rcGraph.right + 20, run.y);
+    const Rect& noise = state.rcNoiseBox;
+    const bool selectorDrawnBetween = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
+        return run.x >= noise.left && run.x <= noise.right && run.y >= noise.top && run.y <= noise.bottom;
     });
-    EXPECT_TRUE(textCrossesValidPixels) << "a chain row runs out of the graph area beside pixels that stay valid";
+    EXPECT_TRUE(selectorDrawnBetween) << "the paint draws the noise selector again";
+    EXPECT_FALSE(isInvalid(noise.left + 5, noise.top + 5));
+    EXPECT_GT(noise.top, state.rcGraph.top);
+    EXPECT_LT(noise.bottom, state.rcSelectAllButton.top) << "between the rectangles: inside their bounding box";
     std::int64_t changedOutside = 0, changedInside = 0;
     for (std::int32_t y = 0; y < surfaceHeight; ++y) {
         for (std::int32_t x = 0; x < surfaceWidth; ++x) {
