@@ -240,7 +240,7 @@ void addSnapshotOptions(CLI::App& snapshot, SnapshotOptions& o)
                         "of pulses\"), params (\" View series parameters...\") or stats (the\n"
                         "simulation of simulate, then \" Show Statistical Simulation\")")
         ->type_name("VIEW");
-    snapshot.add_option("--size", o.size, "Client area in pixels (default 1280x960, at least 800x600)")
+    snapshot.add_option("--size", o.size, "Client area in pixels (default 1280x960, at least 798x420)")
         ->type_name("WxH");
     snapshot.add_option("--out", o.outPath,
                         "The picture: .bmp and .pcx as \" Save image as...\" writes them,\n"

@@ -209,7 +209,9 @@ void drawDetectedGraph(const ViewContext& v)
 }
 
 // In recognition the etalon of the best chain is shown grey in the box; all else plain.
-AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, const std::uint16_t* list)
+// `area` is where the box is laid out.
+AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, const std::uint16_t* list,
+                                   const Rect& area)
 {
     std::int32_t recognised = -1;
     if (v.run.mode == modeRecognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
@@ -220,7 +222,7 @@ AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, co
     };
     // Without a list there are no items to draw.
     const std::uint16_t items = list != nullptr ? count : 0;
-    return drawAlphabetBox(v.canvas, v.settings.graphArea, items, list, v.series, v.values.amplitude, rule, v.fh);
+    return drawAlphabetBox(v.canvas, area, items, list, v.series, v.values.amplitude, rule, v.fh);
 }
 
 // One detected pulse: its position, its letter when names are shown, its kept range in a
@@ -389,6 +391,27 @@ void drawResultBlock(const ViewContext& v)
 }
 
 // The pattern tuple (modes other than 40) or every pattern subset (mode 40) of a tuple series.
+bool showsPatternTuples(const ViewContext& v)
+{
+    return isTupleCode(v.run.type) && v.run.mode == modeTupleRecognition && v.series.wSubsetsCount > 0;
+}
+
+// The box of pattern tuples of tuple recognition stands at the bottom of the alphabet's
+// column; the alphabet box is laid out above it and its caption, so that it covers none of
+// the alphabet's cells. `full`: the alphabet box laid out in the whole area.
+Rect alphabetArea(const ViewContext& v, const AlphabetBoxLayout& full)
+{
+    Rect area = v.settings.graphArea;
+    if (!showsPatternTuples(v)) return area;
+    const PatternBoxLayout box =
+        patternTuplesBoxLayout(v.canvas, full, v.series, area.right - v.layout.gx - full.mx - 1, v.fh);
+    const std::int32_t boxTop = area.bottom - box.bh - box.py;
+    area.bottom = std::max(area.top, boxTop - box.caption.cy - 1);
+    return area;
+}
+
+// `alphabet`: the alphabet box laid out in the whole area, which the pattern boxes are
+// sized and placed by.
 void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
 {
     const SeriesHeader& s = v.series;
@@ -548,10 +571,11 @@ std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t co
     drawPlacedGraph(v);
     drawNoisyGraph(v);
     drawDetectedGraph(v);
-    const AlphabetBoxLayout alphabet = drawEtalonsInUse(v, count, list);
+    const AlphabetBoxLayout full = alphabetBoxLayout(settings.graphArea, list != nullptr ? count : 0, v.fh);
+    drawEtalonsInUse(v, count, list, alphabetArea(v, full));
     drawResultBlock(v);
     if (isTupleCode(v.run.type))
-        drawPatternBoxes(v, alphabet);
+        drawPatternBoxes(v, full);
     return 1;
 }
 

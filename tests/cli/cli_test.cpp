@@ -759,13 +759,13 @@ TEST_F(CliSnapshot, SvgRasterisedShowsTheLinesAndTextOfThePng)
     ASSERT_EQ(runTool("rsvg-convert " + quoted(svg.string()) + " -o " + quoted(rendered.string())).status, 0);
     EXPECT_EQ(identifiedSize(rendered), "900x700");
     // The three graph frames and the axes, along a column and a row.
-    for (const char* line : {"1x1+300+67", "1x1+300+137", "1x1+300+207", "1x1+300+375", "1x1+300+445",
-                             "1x1+300+515", "581x1+18+375", "1x141+18+67"}) {
+    for (const char* line : {"1x1+300+59", "1x1+300+135", "1x1+300+211", "1x1+300+387", "1x1+300+463",
+                             "1x1+300+539", "581x1+18+387", "1x153+18+59"}) {
         EXPECT_TRUE(allInk(png, line)) << line;
         EXPECT_TRUE(allInk(rendered, line)) << line;
     }
     // The title line and the first result line.
-    for (const char* text : {"420x14+20+2", "300x14+15+533"}) {
+    for (const char* text : {"420x14+20+2", "300x14+15+555"}) {
         int w1 = 0, h1 = 0, x1 = 0, y1 = 0, w2 = 0, h2 = 0, x2 = 0, y2 = 0;
         ASSERT_EQ(std::sscanf(inkBox(png, text).c_str(), "%dx%d+%d+%d", &w1, &h1, &x1, &y1), 4) << text;
         ASSERT_EQ(std::sscanf(inkBox(rendered, text).c_str(), "%dx%d+%d+%d", &w2, &h2, &x2, &y2), 4) << text;

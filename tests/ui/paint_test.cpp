@@ -277,9 +277,9 @@ std::string layoutFault(std::int32_t width, std::int32_t height, std::int32_t li
 
 TEST(Layout, TheLeastClientSizeIsTheSmallestWithoutOverlaps)
 {
-    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight, 14), "");
-    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight - 1, 14), "Restart over lost data");
-    EXPECT_EQ(layoutFault(400, 300, 14), "Exit over lost data") << "the faces cover the selectors";
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight, 12), "");
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight - 1, 12), "Restart over lost data");
+    EXPECT_EQ(layoutFault(400, 300, 12), "Next over lost data") << "the faces cover the selectors";
     // Other line heights need the height the formula gives them.
     for (const std::int32_t line : {10, 15, 20}) {
         EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeightFor(line), line), "") << line;

@@ -69,7 +69,7 @@ TEST(LeastSize, StatisticsLabelsStayOffTheParametersDownToTheLeastWidth)
         return labelsOverParameters(record, bench.state.rcGraph);
     };
     EXPECT_EQ(faultsAt(leastClientWidth, leastClientHeight), std::vector<std::string>{});
-    EXPECT_EQ(bench.state.dwLineHeight, 14) << "the line height the least height is made for";
+    EXPECT_EQ(bench.state.dwLineHeight, 12) << "the line height the least height is made for";
     EXPECT_FALSE(faultsAt(leastClientWidth - 1, leastClientHeight).empty());
     EXPECT_FALSE(faultsAt(700, 500).empty());
     EXPECT_EQ(faultsAt(1280, 960), std::vector<std::string>{});

@@ -143,7 +143,7 @@ public:
         Surface surface{size.width, size.height};
         QtTextEngine text;
         Canvas canvas{surface, text};
-        PaintRecord record;
+        record = {};
         canvas.record(&record);
         onPaint(bench.scripted.window(), bench.state, canvas, bench.clock, size.width, size.height);
         return textBoxes(record);
@@ -160,8 +160,13 @@ public:
                                              {"exit face", cellOf(s.rcExitButton)}};
         if (s.wSeriesType == 2 || s.wSeriesType == 8) boxes["lost data selector"] = cellOf(s.rcLostDataBox);
         if (etalons > 0) {
+            // Its frame as drawn: the layout gives its columns; a box of pattern tuples below
+            // it may shorten it.
             const AlphabetBoxLayout a = alphabetBoxLayout(s.rcGraph, etalons, s.dwLineHeight);
-            boxes["alphabet box"] = {a.ax, a.ay, a.ax + a.aw + 1, a.ay + a.ah + 1};
+            for (const RecordedShape& shape : record.shapes)
+                if (shape.kind == ShapeKind::rectangle && shape.x0 == a.ax && shape.x1 == a.ax + a.aw + 1)
+                    boxes["alphabet box"] = {shape.x0, shape.y0, shape.x1, shape.y1};
+            EXPECT_TRUE(boxes.contains("alphabet box"));
         }
         return boxes;
     }
@@ -169,6 +174,7 @@ public:
 private:
     test::AppBench& bench;
     Size size;
+    PaintRecord record;
 };
 
 struct Routine {
