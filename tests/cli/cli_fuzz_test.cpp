@@ -7,6 +7,7 @@
 //
 // The random part is seeded; MIROKEL_FUZZ_RUNS sets how many random command lines it runs
 // (default 150). A failure prints the command line, which reproduces it on its own.
+#include "fixed_time.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -820,9 +821,7 @@ TEST(CliFuzz, StandardOutputThatCannotBeWrittenIsAFailure)
 // afterwards is either absent or the complete CSV, and nothing else is left beside it.
 TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
 {
-    // Every run then records the same times, so that each complete CSV is the same.
-    setenv("SOURCE_DATE_EPOCH", "1765000000", 1);
-    const fs::path dir = scratchDirectory();
+    const fs::path dir = scratchDirectory(); // every run records the same time (fixed_time.h)
     const Args args = {"simulate", "--series-type", "1", "--task", "2", "--repeats", "1", "--noise-steps", "300",
                        "--min-pulses", "6", "--max-pulses", "17", "--threads", "1", "--csv", "errors.csv"};
     const auto start = std::chrono::steady_clock::now();
@@ -847,7 +846,6 @@ TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
         EXPECT_EQ(left, std::vector<std::string>{"errors.csv"});
         EXPECT_EQ(mirokel::test::readFile(dir / "errors.csv"), complete);
     }
-    unsetenv("SOURCE_DATE_EPOCH");
     fs::remove_all(dir);
 }
 

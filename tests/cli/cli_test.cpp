@@ -1,6 +1,7 @@
 // Runs the built mirokel-cli as a script would and checks what it prints and how it
 // exits: the JSON lines of `run`, the tables and CSV of `simulate`, the refusals and the
 // usage errors.
+#include "fixed_time.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -441,19 +443,13 @@ TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
     fs::remove_all(dir);
 }
 
-// SOURCE_DATE_EPOCH set while it lives: every run records that time.
-struct FixedTime {
-    explicit FixedTime(const char* seconds) { setenv("SOURCE_DATE_EPOCH", seconds, 1); }
-    ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
-    FixedTime(const FixedTime&) = delete;
-    FixedTime& operator=(const FixedTime&) = delete;
-};
+
 
 // The grid split into 1, 2 and 7 shards (each on its own number of threads), merged in
 // any order: exactly what one simulate prints, the CSV and the run's record included.
 TEST(CliShards, ShardsMergeIntoTheWholeRun)
 {
-    const FixedTime fixed("1765000000");
+    const mirokel::test::FixedTime fixed("1765000000");
     const std::vector<std::string> grid =
         split("--series-type 36 --task 2 --subset 2,5,3 --reserved 2,5,3;3,4,1 --employment 3") + tinyGrid;
     const fs::path dir = scratchDirectory();
@@ -489,7 +485,7 @@ TEST(CliShards, ShardsMergeIntoTheWholeRun)
     // latest end.
     std::vector<std::string> files;
     for (const char* share : {"2/2", "1/2"}) {
-        const FixedTime at(share[0] == '1' ? "1765000100" : "1765000000");
+        const mirokel::test::FixedTime at(share[0] == '1' ? "1765000100" : "1765000000");
         files.push_back((dir / (std::string("at") + share[0] + ".json")).string());
         std::ofstream(files.back()) << runCli(std::vector<std::string>{"simulate", "--shard", share} + grid).out;
     }
