@@ -230,6 +230,30 @@ TEST(ParamsView, PickingMminShortensTheDiagramAndErasesWhatStoodBeyond)
     EXPECT_EQ(b.params().dwRedraw, 0);
 }
 
+// The readout is repainted without erasing: a line that becomes shorter clears what the
+// longer one left (picking a pulse count moves the Tmin line, whose hit line is read out
+// first).
+TEST(ParamsView, ReadoutLinesLeaveNoTailOfALongerEarlierText)
+{
+    ParamsBench b;
+    b.text.oneWidth = 3; // a proportional font, in which "681" is narrower than "508"
+    b.paintAll();
+    const auto firstLine = [&b] {
+        for (const TextRun& run : b.runs())
+            if (run.text.rfind(" (", 0) == 0) return run;
+        return TextRun{};
+    };
+    const auto width = [&b](const TextRun& run) { return b.text.extent(run.font, run.text).cx; };
+    const TextRun before = firstLine();
+    const Rect pick = b.params().pulsesSelectedAreas[18];
+    b.press({pick.left, pick.bottom});
+    b.paintInvalidated();
+    const TextRun after = firstLine();
+    ASSERT_EQ(after.y, before.y);
+    ASSERT_LT(width(after), width(before)) << before.text << " became " << after.text;
+    EXPECT_FALSE(b.blackIn({after.x + width(after), after.y, before.x + width(before), after.y + 16}));
+}
+
 // ---- Drags ----
 
 TEST(ParamsView, DragsOfTheLinesAreRefusedOutsideTheirBounds)
