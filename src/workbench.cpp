@@ -4,6 +4,7 @@
 #include "app/command_ids.h"
 #include "app/main_menu.h"
 #include "app/startup.h"
+#include "platform/qt/qt_text_engine.h"
 #include "ui/layout.h"
 #include "ui/mouse.h"
 #include "ui/paint.h"
@@ -98,6 +99,9 @@ bool Workbench::start()
     // window is large even where no window manager maximizes it.
     if (const QScreen* screen = main->screen()) main->setGeometry(screen->availableGeometry());
     main->showMaximized();
+    // A window without its font still works; it says once why its text looks wrong.
+    if (const std::string fault = QtTextEngine::windowFontFault(); !fault.empty())
+        showMessage(main->window(), "T" + fault.substr(1) + ".", " Mirokel ", MessageIcon::exclamation);
     return true;
 }
 

@@ -216,6 +216,10 @@ int snapshotCommand(const CommandLine& line)
     char name[] = "mirokel-cli";
     char* argv[] = {name, nullptr};
     const QGuiApplication gui(argc, argv);
+    if (const std::string fault = QtTextEngine::windowFontFault(); !fault.empty()) {
+        printError(fault);
+        return exitFailed;
+    }
 
     Session session;
     if (!session.start()) return exitFailed;

@@ -783,6 +783,20 @@ TEST_F(CliSnapshot, StatisticsViewAfterTheSimulation)
     EXPECT_EQ(identifiedSize(png), "1000x800");
 }
 
+// Without its window font (a font configuration that offers none), a snapshot says so and
+// fails instead of writing a picture of empty boxes.
+TEST_F(CliSnapshot, WithoutItsFontSaysSoAndWritesNothing)
+{
+    const fs::path config = dir / "no-fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const fs::path png = dir / "boxes.png";
+    const Outcome o = runCli(split("snapshot --view series --out " + png.string()),
+                             "FONTCONFIG_FILE=" + quoted(config.string()) + " ");
+    EXPECT_EQ(o.status, 1) << describe(o);
+    EXPECT_NE(o.err.find("the window font DejaVu Sans is not available"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
 TEST_F(CliSnapshot, RefusedBeforeAnythingIsWritten)
 {
     const std::string out = (dir / "a.png").string();

@@ -13,6 +13,8 @@
 #include <QFont>
 #include <QString>
 
+#include <string>
+
 namespace mirokel {
 
 class QtTextEngine final : public TextEngine {
@@ -25,6 +27,11 @@ public:
     TextFace face(const FontSpec& font, std::string_view text) override;
 
     static QFont qtFont(const FontSpec& font);
+
+    // Empty when the font system gives the window font that was asked for, with glyphs;
+    // otherwise what it gave instead (a broken font cache can give another face, or one
+    // that draws every character as an empty box). Needs a Gui application.
+    static std::string windowFontFault();
     static QString shownText(const FontSpec& font, std::string_view text);
 };
 
