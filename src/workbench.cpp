@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/mouse.h"
 #include "ui/paint.h"
+#include "ui/tooltips.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,6 +77,7 @@ Workbench::Workbench()
     handlers.mouseMove = [this](std::int16_t x, std::int16_t y) { onMouseMove(*app, x, y); };
     handlers.tminEntered = [this] { onTminEditEnter(*app); };
     handlers.keyDown = [this](int key) { onKeyDown(*app, key); };
+    handlers.tooltip = [this](std::int32_t x, std::int32_t y) { return tooltipAt(appState, x, y); };
     handlers.closing = [this] {
         if (started) shutDownApplication(main->window(), appState);
         started = false;

@@ -16,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QProgressDialog>
+#include <QToolTip>
 #include <QShortcut>
 
 namespace mirokel {
@@ -106,6 +108,22 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event)
 void ClientArea::keyPressEvent(QKeyEvent* event)
 {
     if (handlers.keyDown) handlers.keyDown(event->key());
+}
+
+// The faces and the selectors are painted, not widgets: their tooltips come from the
+// layout of the last paint.
+bool ClientArea::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !handlers.tooltip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = handlers.tooltip(help->pos().x(), help->pos().y());
+    if (tip.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    }
+    return true;
 }
 
 MainWindow::MainWindow(WindowHandlers& handlers, const std::vector<MenuEntry>& menu)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <map>
 
 class QAction;
@@ -35,6 +36,7 @@ struct WindowHandlers {
     std::function<void(std::int16_t x, std::int16_t y)> mouseMove;
     std::function<void(int key)> keyDown;
     std::function<void()> tminEntered; // Enter in the Tmin entry
+    std::function<std::string(std::int32_t x, std::int32_t y)> tooltip; // empty: none there
     std::function<void()> closing;
 };
 
@@ -59,6 +61,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     WindowHandlers& handlers;
