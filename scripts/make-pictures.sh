@@ -9,6 +9,8 @@ cli="${1:-build}/src/cli/mirokel-cli"
 out=docs/views
 [ -x "$cli" ] || { echo "no $cli: build first (make build)" >&2; exit 1; }
 mkdir -p "$out"
+# One recorded time and one time zone: every run gives the same pictures, byte for byte.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-1765000000}" TZ=UTC
 
 snapshot() {
   local name=$1
