@@ -18,7 +18,9 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -510,3 +512,27 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace mirokel {
+namespace {
+
+// A hover over a face shows what a click on it does; over the empty graph area, nothing.
+TEST(WindowSmoke, TheFacesCarryTooltips)
+{
+    Workbench workbench;
+    ASSERT_TRUE(workbench.start());
+    MainWindow& window = workbench.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    const Rect& next = workbench.state().rcNextButton;
+    const QPoint onNext((next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    QHelpEvent hover(QEvent::ToolTip, onNext, window.clientArea().mapToGlobal(onNext));
+    QCoreApplication::sendEvent(&window.clientArea(), &hover);
+    QTest::qWait(100);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Next: "))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
+
+} // namespace
+} // namespace mirokel

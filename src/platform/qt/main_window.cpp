@@ -34,6 +34,7 @@ ClientArea::ClientArea(WindowHandlers& handlers, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AlwaysShowToolTips); // also while a dialog of the window has the focus
 }
 
 void ClientArea::invalidate(const Rect& area, bool erase)
