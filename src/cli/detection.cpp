@@ -179,6 +179,20 @@ struct SearchRecords {
     ChainsHeader* chains = nullptr;
 };
 
+// The admissible start range of each of `pulses` pulses, as the series builder records it
+// for a series of this geometry: at least tmin apart inside the series (k·tmin …
+// N − L − tmin·(P − k − 1)), with no gap longer than tmax at either end (N − tmax·(P − k) …
+// (k + 1)·tmax − L). The known-count searches look for pulse k there.
+void recordStartRanges(SeriesHeader& s, std::int32_t pulses, std::int32_t tmin, std::int32_t tmax)
+{
+    const std::int32_t size = s.dwSeriesSize, length = s.wImpulseSize;
+    for (std::int32_t k = 0; k < pulses; ++k) {
+        s.lpMinPositions[k] = static_cast<std::int16_t>(std::max(k * tmin, size - tmax * (pulses - k)));
+        s.lpMaxPositions[k] =
+            static_cast<std::int16_t>(std::min((k + 1) * tmax - length, size - length - tmin * (pulses - k - 1)));
+    }
+}
+
 std::string failureText(const ScriptedWindow& scripted, const char* fallback)
 {
     return scripted.messages().empty() ? fallback : scripted.messages().back().text;
@@ -245,6 +259,7 @@ DetectOutcome runDetection(const DetectRequest& r, Clock& clock)
     std::copy(r.series.begin(), r.series.end(), series.lpNoisyData);
     series.wImpulseSize = size;
     series.wImpulseQuantity = static_cast<std::uint16_t>(r.pulses.value_or(0));
+    recordStartRanges(series, series.wImpulseQuantity, tmin, tmax);
     records.chains = getChainsHeader(scripted.window(), static_cast<std::uint16_t>(r.chains), series.wMaxPulses, nullptr);
     if (records.chains == nullptr) {
         outcome.failure = failureText(scripted, "the chains record could not be made");
