@@ -51,12 +51,12 @@ py::object toPython(const Json& value)
     case Json::value_t::array: {
         py::list list;
         for (const Json& item : value) list.append(toPython(item));
-        return std::move(list);
+        return list;
     }
     case Json::value_t::object: {
         py::dict dict;
         for (const auto& [key, item] : value.items()) dict[py::str(key)] = toPython(item);
-        return std::move(dict);
+        return dict;
     }
     default: return py::none();
     }

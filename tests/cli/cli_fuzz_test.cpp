@@ -969,11 +969,12 @@ TEST(CliFuzz, HostileDetectFilesEndCleanly)
                 args.insert(args.end(), {option.name, fuzz.valueFor(option, 20)});
         const Ending e = runAndCheck(args);
         if (e.status >= 0 && e.status <= 2) ++endings[static_cast<std::size_t>(e.status)];
-        if (e.status == 2 && contains(e.err, inputs.string()))
-            EXPECT_TRUE(contains(e.err, ":") && (contains(e.err, "byte") || contains(e.err, "no samples") ||
-                                                 contains(e.err, "no etalons") || contains(e.err, "larger than") ||
-                                                 std::count(e.err.begin(), e.err.end(), ':') >= 3))
+        if (e.status == 2 && contains(e.err, inputs.string())) {
+            // A file at fault is named with its line and column, its byte, or what is wrong with all of it.
+            EXPECT_TRUE(contains(e.err, "byte") || contains(e.err, "no samples") || contains(e.err, "no etalons") ||
+                        std::count(e.err.begin(), e.err.end(), ':') >= 3)
                 << shellLine(args) << "\n" << e.err;
+        }
         if (testing::Test::HasFailure()) break;
     }
     RecordProperty("endings", std::to_string(endings[0]) + " done, " + std::to_string(endings[1]) + " failed, " +

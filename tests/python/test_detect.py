@@ -118,8 +118,9 @@ def test_a_gap_beyond_tmax_is_not_bridged():
     found = mirokel.detect(x, SHAPES[:1], tmin=30, tmax=45, task="detection")
     gaps = np.diff(found.positions)
     assert len(gaps) and gaps.min() >= 30 and gaps.max() <= 45
-    assert not np.array_equal(found.positions, starts)
-    assert set(starts) - set(found.positions.tolist()), "the planted chain is not admissible"
+    # The planted pulses are kept, and the chain crosses the gap with pulses in the empty stretch.
+    assert set(starts) <= set(found.positions.tolist())
+    assert any(95 < p < 200 for p in found.positions)
 
 
 def test_ranked_chains_come_best_first():
@@ -164,14 +165,14 @@ GOOD = dict(x=planted(STARTS, ROWS), etalons=SHAPES, tmin=30, tmax=55)
     (dict(etalons=np.zeros((21, 20), dtype=np.int16)), ValueError, "The etalons must be 1 to 20 rows (21 given)"),
     (dict(etalons=np.zeros((2, 400), dtype=np.int16), tmax=400), ValueError, "The series length (300) must lie"),
     (dict(tmin=60, tmax=55), ValueError, "Tmax (55) must not be below Tmin (60)"),
-    (dict(tmax=10), ValueError, "must not be below the pulse length"),
+    (dict(tmin=5, tmax=10), ValueError, "Tmax (10) must not be below the pulse length (20)"),
     (dict(tmin=0), ValueError, "Tmin must be at least 1"),
     (dict(tmin=70000), ValueError, "Tmin (70000) must lie between 1 and 65535"),
     (dict(pulses=40), ValueError, "The pulse count (40) must lie between"),
     (dict(pulses=1.0), TypeError, "pulses must be a whole number"),
     (dict(energy=101), ValueError, "The energy level (101) must lie between 0 and 100"),
     (dict(chains=0), ValueError, "The number of chains (0) must lie between 1 and 1000"),
-    (dict(task="series"), ValueError, "must be 'detection' (1), 'recognition' (2) or 'joint' (4)"),
+    (dict(task=64), ValueError, "must be 'detection' (1), 'recognition' (2) or 'joint' (4)"),
     (dict(task="find"), ValueError, "task='find' is not one of"),
     (dict(tuples=[[0, 3]], task="detection"), ValueError, "tuples: 3 is not a row of etalons (0 ... 2)"),
     (dict(tuples=[[0, 1]]), ValueError, "Tuples are detected (task detection) or recognised"),

@@ -43,7 +43,7 @@ SIMULATE_CASES = [
     ("cut-off recognition, 2 threads", dict(series_type=2, task=2, lost=25, length=500, min_pulses=10, max_pulses=12,
                                             noise_steps=2, repeats=3), 2),
     ("joint detection, 2 threads", dict(series_type=8, task="joint", length=400, noise_initial=10,
-                                        noise_increment=15, noise_steps=2, repeats=2, max_pulses=12), 2),
+                                        noise_increment=15, noise_steps=2, repeats=2, max_pulses=8), 2),
     ("tuple recognition, 1 thread", dict(series_type=40, task=2, subset=[1, 2], reserved=[[1, 2], [3, 4]],
                                          length=400, noise_steps=2, repeats=2, pulses_increment=4), 1),
 ]
@@ -82,8 +82,10 @@ def test_the_alphabet_is_the_one_the_runs_are_built_from():
     series = line["series"]
     for position in series["positions"][:series["impulseQuantity"]]:
         np.testing.assert_array_equal(series["pureData"][position:position + 20], etalons[12])
-    other = mirokel.alphabet(amplitude=64, size=5, length=40)
-    assert other.shape == (5, 40) and np.abs(other).max() <= 64 < np.abs(etalons).max()
+    # Fewer etalons are the first of the same alphabet; another length or amplitude is another one.
+    np.testing.assert_array_equal(mirokel.alphabet(size=12), etalons[:12])
+    longer = mirokel.alphabet(amplitude=64, size=5, length=40)
+    assert longer.shape == (5, 40) and not np.array_equal(longer[:, ::2], etalons[:5])
 
 
 @pytest.mark.parametrize("call,error,words", [
@@ -123,8 +125,9 @@ def test_refusals_are_the_workbench_s_messages(settings):
     assert err.strip() == f"mirokel-cli: {raised.value}"
 
 
-# A grid that takes a few seconds: 3 pulse counts x 20 noise levels x 200 repeats.
-LONG_GRID = dict(series_type=8, task=4, length=1200, min_pulses=20, max_pulses=22, noise_steps=20, repeats=200)
+# A grid that takes half a minute or more: 3 pulse counts x 20 noise levels x 2000 series of
+# 8000 samples. The tests that use it stop it early.
+LONG_GRID = dict(series_type=8, task=4, length=8000, min_pulses=80, max_pulses=82, noise_steps=20, repeats=2000)
 
 
 def test_the_progress_callback_sees_every_series():
@@ -151,19 +154,22 @@ def test_an_exception_in_the_callback_stops_the_run():
     assert len(calls) == 3
 
 
-@pytest.mark.parametrize("threads", [1, 2])
-def test_ctrl_c_stops_the_simulation(threads):
+@pytest.mark.parametrize("threads,watched", [(1, True), (2, True), (2, False)],
+                         ids=["1 thread", "2 threads", "2 threads without a callback"])
+def test_ctrl_c_stops_the_simulation(threads, watched):
     seen = []
+    progress = (lambda done, total: seen.append((done, total))) if watched else None
     timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
     start = time.monotonic()
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            mirokel.simulate(threads=threads, progress=lambda done, total: seen.append((done, total)), **LONG_GRID)
+            mirokel.simulate(threads=threads, progress=progress, **LONG_GRID)
     finally:
         timer.cancel()
-    assert time.monotonic() - start < 10
-    assert seen and seen[-1][0] < seen[-1][1], "the run stopped before its last series"
+    assert time.monotonic() - start < 5
+    if progress is not None:
+        assert seen and seen[-1][0] < seen[-1][1], "the run stopped before its last series"
     # The interrupted run published nothing: the next one gives the full tables.
     small = mirokel.simulate(threads=threads, series_type=4, task=1, min_pulses=6, max_pulses=7, noise_steps=2,
                              repeats=2)
