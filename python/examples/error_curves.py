@@ -14,11 +14,15 @@ import mirokel
 result = mirokel.simulate(series_type=4, task="detection", min_pulses=10, max_pulses=30, pulses_increment=10,
                           noise_initial=0, noise_steps=10, noise_increment=10, repeats=20)
 
+# The tables hold sums over the repeats; the statistics view shows the mean per series
+# scaled by (Tmax - L)^2, the square of the widest misplacement of a pulse start.
+settings = result["run"]["settings"]
+scale = result["repeats"] * (settings["tmax"] - settings["impulseSize"]) ** 2
 figure, axes = plt.subplots(figsize=(7, 4.5))
 for column, pulses in enumerate(result["pulseValues"]):
-    axes.plot(result["noiseLevels"], result["detErrors"][:, column], marker="o", label=f"{pulses} pulses")
+    axes.plot(result["noiseLevels"], result["detErrors"][:, column] / scale, marker="o", label=f"{pulses} pulses")
 axes.set_xlabel("noise level σ")
-axes.set_ylabel("detection error")
+axes.set_ylabel("detection error / (Tmax − L)²")
 axes.set_title(f"{result['taskName']}, {result['seriesName']}: {result['repeats']} series per point")
 axes.grid(alpha=0.3)
 axes.legend()

@@ -34,13 +34,18 @@ while start + 24 <= length:
 noisy = signal + rng.normal(0, 0.3, length)
 
 found = mirokel.detect(noisy, shapes, tmin=45, tmax=90, task="joint", scale=1000)
-print(f"{len(starts)} pulses planted, {len(found.positions)} found by the chain search "
-      f"({found.routine}); positions within 2 samples:",
-      np.mean([np.min(np.abs(found.positions - s)) <= 2 for s in starts]))
+near = sum(np.min(np.abs(found.positions - s)) <= 2 for s in starts)
+right = sum(kinds[i] == found.etalons[np.argmin(np.abs(found.positions - s))] for i, s in enumerate(starts))
+print(f"{len(starts)} pulses planted; mirokel.detect ({found.routine}): {len(found.positions)} pulses, "
+      f"{near} within 2 samples of a true start, {right} of the right shape")
 
 try:
     from scipy.signal import find_peaks
     peaks, _ = find_peaks(np.abs(noisy), distance=45, height=0.6)
+    hit = sum(np.any((peaks >= s) & (peaks < s + 24)) for s in starts)
+    stray = sum(not np.any((p >= np.array(starts)) & (p < np.array(starts) + 24)) for p in peaks)
+    print(f"find_peaks(|x|, distance=45, height=0.6): {len(peaks)} peaks, {hit} pulses hit, "
+          f"{stray} peaks on no pulse, no shapes")
 except ImportError:  # python3-scipy is optional
     peaks = None
 
