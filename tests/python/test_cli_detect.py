@@ -138,6 +138,13 @@ def test_bad_settings_are_refused(files, options, words):
     assert words in err
 
 
+def test_settings_of_run_are_refused(files):
+    _, series, etalons = files
+    status, out, err = cli("--noise", 5, "detect", "--series", series, "--etalons", etalons, "--tmin", 30,
+                           "--tmax", 60)
+    assert (status, out) == (2, "") and "detect takes only its own options" in err
+
+
 def test_a_missing_file_is_named(files, tmp_path):
     _, series, _ = files
     status, _, err = cli("detect", "--series", series, "--etalons", tmp_path / "none.txt", "--tmin", 30, "--tmax", 60)
