@@ -46,6 +46,10 @@ SIMULATE_CASES = [
                                         noise_increment=15, noise_steps=2, repeats=2, max_pulses=8), 2),
     ("tuple recognition, 1 thread", dict(series_type=40, task=2, subset=[1, 2], reserved=[[1, 2], [3, 4]],
                                          length=400, noise_steps=2, repeats=2, pulses_increment=4), 1),
+    ("tuple detection, 2 threads", dict(series_type="fixed_tuples", task="detection", subset=[3, 1, 2], length=500,
+                                        noise_steps=3, noise_increment=20, repeats=2, pulses_increment=3), 2),
+    ("series processing, 2 threads", dict(series_type=1, task=64, etalons=[4, 9], noise=10, length=300,
+                                          noise_steps=2, repeats=4), 2),
 ]
 
 
