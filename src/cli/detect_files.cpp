@@ -59,6 +59,16 @@ Field trimmedField(std::string_view line, std::size_t begin, std::size_t end)
     return {line.substr(begin, end - begin), begin + 1};
 }
 
+// The field as a message quotes it: cut after 40 characters.
+std::string quoted(std::string_view text)
+{
+    std::string out(1, '"');
+    out.append(text.substr(0, 40));
+    if (text.size() > 40) out.append("...");
+    out.push_back('"');
+    return out;
+}
+
 // What is wrong with a field that should hold a 16-bit sample, or nothing.
 std::optional<std::string> sampleFault(std::string_view text, std::int16_t& value)
 {
@@ -68,12 +78,10 @@ std::optional<std::string> sampleFault(std::string_view text, std::int16_t& valu
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     const bool whole = error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
-    if (!whole && error != std::errc::result_out_of_range) {
-        const std::string shown(text.substr(0, 40));
-        return "\"" + shown + (text.size() > 40 ? "...\"" : "\"") + " is not a whole number";
-    }
-    if (error == std::errc::result_out_of_range || number < INT16_MIN || number > INT16_MAX)
-        return "\"" + std::string(text.substr(0, 40)) + "\" does not fit a 16-bit sample (-32768 … 32767)";
+    const bool tooLarge = error == std::errc::result_out_of_range && end == digits.data() + digits.size();
+    if (!whole && !tooLarge) return quoted(text).append(" is not a whole number");
+    if (tooLarge || number < INT16_MIN || number > INT16_MAX)
+        return quoted(text).append(" does not fit a 16-bit sample (-32768 … 32767)");
     value = static_cast<std::int16_t>(number);
     return std::nullopt;
 }
@@ -146,7 +154,8 @@ std::string readWaveSeries(const std::string& path, const std::string& bytes, st
         const std::string id = bytes.substr(offset, 4);
         const std::uint32_t size = littleEndian(bytes, offset + 4, 4);
         const std::size_t body = offset + chunkHeader;
-        if (size > bytes.size() - body) return atByte(path, offset + 4, "the chunk \"" + id + "\" runs past the end of the file");
+        if (size > bytes.size() - body)
+            return atByte(path, offset + 4, formatText("the chunk \"%s\" runs past the end of the file", id.c_str()));
         if (id == "fmt ") {
             if (size < pcmFormatBytes) return atByte(path, offset + 4, "the format chunk is too short");
             if (littleEndian(bytes, body, 2) != 1) return atByte(path, body, "not PCM (format 1)");
