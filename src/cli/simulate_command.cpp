@@ -90,14 +90,6 @@ std::uint32_t machineCores()
     return cores == 0 ? 1u : cores;
 }
 
-// At most one worker per core: more only share the cores and take memory for their stacks
-// and arenas, which can make a run that fits fail.
-std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
-{
-    if (!asked) return machineCores();
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
-}
-
 // The bytes of output a grid cell takes at most: its three table entries in the JSON text,
 // for a shard the parsed result and its sums besides, and a row of the CSV text.
 std::uint64_t outputBytesPerCell(const SimulateOptions& o)
@@ -106,7 +98,16 @@ std::uint64_t outputBytesPerCell(const SimulateOptions& o)
     return jsonText + (o.shardCount > 0 ? parsedShard : 0) + (o.csvPath ? csvRow : 0);
 }
 
-// Refuses, before the run, a grid whose tables the machine cannot hold; empty when they fit.
+} // namespace
+
+// At most one worker per core: more only share the cores and take memory for their stacks
+// and arenas, which can make a run that fits fail.
+std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
+{
+    if (!asked) return machineCores();
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
+}
+
 std::string checkGridMemory(const SettingOptions& settings, const SimulateOptions& o, const AppState& state)
 {
     const DialogPulseCounts shown = dialogPulseCounts(settings, state);
@@ -124,8 +125,6 @@ std::string checkGridMemory(const SettingOptions& settings, const SimulateOption
                       static_cast<long long>(points), static_cast<long long>(levels),
                       static_cast<double>(needed) / gib, static_cast<double>(usable) / gib);
 }
-
-} // namespace
 
 void queueSimulationAnswers(ScriptedDialogs& dialogs, const SettingOptions& settings, const GridOptions& grid)
 {
@@ -159,8 +158,8 @@ Json sumsTable(const std::vector<Value>& cells, std::size_t points)
     return table;
 }
 
-// What one shard prints: the result of simulate with the share and its sums in place of
-// the three tables, which only the sums of every share give.
+} // namespace
+
 Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t index, std::int64_t count)
 {
     const std::size_t points = result["pulseValues"].size();
@@ -177,8 +176,6 @@ Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t inde
     }
     return shard;
 }
-
-} // namespace
 
 double runSimulation(Session& session, const std::optional<std::int64_t>& threads)
 {
