@@ -156,8 +156,8 @@ def simulate(threads=None, shard=None, progress=None, **settings_and_grid):
     -------
     dict
         The content of ``mirokel-cli simulate``'s JSON: ``state``, ``pulseValues`` and
-        ``noiseLevels`` (int arrays), ``errors``, ``detErrors`` and ``recErrors`` (float
-        arrays, noise steps x pulse-count points), ``repeats``, ``seriesType``,
+        ``noiseLevels`` (int arrays), ``errors``, ``detErrors`` and ``recErrors`` (int
+        arrays of the workbench's integer tables, noise steps x pulse-count points), ``repeats``, ``seriesType``,
         ``processingMode``, ``taskName``, ``seriesName``, ``elapsedSeconds``, ``run``; and
         ``messages``, the (caption, text) of the message boxes the run showed (its summary).
 
@@ -190,7 +190,7 @@ def simulate(threads=None, shard=None, progress=None, **settings_and_grid):
             result[key] = np.asarray(result[key], dtype=np.int64)
     for key in ("errors", "detErrors", "recErrors"):
         if key in result:
-            result[key] = np.asarray(result[key], dtype=np.float64).reshape(
+            result[key] = np.asarray(result[key], dtype=np.int64).reshape(
                 len(result["noiseLevels"]), len(result["pulseValues"]))
     result["messages"] = list(messages)
     return result
