@@ -4,9 +4,11 @@
 // signed, lp owning pointer, d double.
 #pragma once
 
+#include "app/view_modes.h"
 #include "model/alphabet.h"
 #include "model/params_header.h"
 #include "model/random_streams.h"
+#include "model/series_codes.h"
 #include "model/series_header.h"
 #include "platform/rect.h"
 #include "platform/window_services.h"
@@ -26,21 +28,6 @@ using ChoiceTable = std::array<std::int32_t, 4>;
 constexpr ChoiceTable dwSeriesLengthTable{3, 200, 600, 1200};
 constexpr ChoiceTable dwNoiseLevelTable{3, 20, 35, 50};
 constexpr ChoiceTable dwLostDataTable{3, 0, 25, 50}; // percent
-
-// Series types, task types and processing modes.
-namespace series_type {
-constexpr std::uint16_t fixedWhole = 1, fixedCutOff = 2, unfixedWhole = 4, unfixedCutOff = 8;
-constexpr std::uint16_t fixedGivenSequence = 16, unfixedGivenSequence = 32;
-constexpr std::uint16_t fixedTuples = 36, unfixedTuples = 40;
-} // namespace series_type
-
-namespace task_type {
-constexpr std::uint16_t detection = 1, recognition = 2, jointDetection = 4, seriesProcessing = 64;
-} // namespace task_type
-
-namespace processing_mode {
-constexpr std::uint16_t tupleDetection = 36, tupleRecognition = 40;
-} // namespace processing_mode
 
 constexpr std::int32_t dwReservedSubsetsMax = 10; // reserved subsets kept at most
 constexpr std::int32_t subsetMembersMax = 10;     // members of a composed subset
@@ -98,8 +85,8 @@ struct AppState {
     std::uint16_t wProcessingMode = 0;
 
     // ---- View state ----
-    std::int32_t dwViewMode = 5;            // 5 alphabet, 6 result, 9 subset panel, 10 series parameters
-    std::uint16_t wResultKind = 1;          // 1 series view, 2 statistics view
+    std::int32_t dwViewMode = view_mode::alphabet;     // view_mode: what the window shows
+    std::uint16_t wResultKind = result_kind::series;   // result_kind: what the result view shows
     std::int32_t dwStatView = 2;            // which statistics graph the result view draws
     std::int32_t dwHandlingCase = 1;        // 1 restoring, 2 detection, 3 recognition error
     std::int32_t dwViewCase = 1;            // 1 componentwise, 2 summary
@@ -227,18 +214,23 @@ std::uint16_t pulsesNumberMidpoint(const AppState& state);
 // wImpulseQuantity = wPulsesNumber, or the midpoint when that lies outside the bounds.
 void clampImpulseQuantity(AppState& state);
 
-// The processing mode of a task type and a series type.
-std::uint16_t processingModeFor(std::uint16_t taskType, std::uint16_t seriesType);
+// wProcessingMode from the task type and the series type (processingModeFor).
 void deriveProcessingMode(AppState& state);
-
-// Whether a series type draws its pulse count (types 4, 8 and 40).
-bool isUnfixedSeriesType(std::uint16_t seriesType);
-
-// Whether a series type repeats tuples of etalons (types 36 and 40).
-bool isTupleSeriesType(std::uint16_t seriesType);
 
 // Levels of a whole-pulse series type: lost data 0, every saved energy level 100.
 void resetWholePulseLevels(AppState& state);
+
+// The energy level a placed pulse keeps, and processing assumes, when lostDataLevel percent
+// of it is lost: 100 − lostDataLevel, in 16 bits. The energy defaults follow the lost-data
+// level by this rule wherever it changes.
+constexpr std::int16_t energyLevelAfterLoss(std::int16_t lostDataLevel)
+{
+    return static_cast<std::int16_t>(100 - lostDataLevel);
+}
+
+// A lost-data setting chosen (by a selector, a command or the batch line): it becomes
+// wLostDataSetting and both energy defaults follow it; the levels in force stay.
+void chooseLostDataSetting(AppState& state, std::int16_t level);
 
 // Sets the energy defaults, inputs and levels to 100 − wLostDataLevel.
 void deriveEnergyLevels(AppState& state);

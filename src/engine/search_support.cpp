@@ -13,11 +13,11 @@ namespace mirokel {
 
 namespace {
 
-// Adds [lo, hi], cut to the positions a pulse can start at, to the set.
-void addRange(PositionSet* set, std::int32_t lo, std::int32_t hi, std::int32_t lastStart)
+// Adds the range, cut to the positions a pulse can start at, to the set.
+void addRange(PositionSet* set, const PulseStartRange& range, std::int32_t lastStart)
 {
-    lo = std::max(lo, 0);
-    hi = std::min(hi, lastStart);
+    const std::int32_t lo = std::max(range.low, 0);
+    const std::int32_t hi = std::min(range.high, lastStart);
     if (lo <= hi) addInterval(set, static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(hi));
 }
 
@@ -114,12 +114,11 @@ bool OmegaSets::compute(const SeriesHeader& series, std::int32_t tmin, std::int3
     tilda = resetSet(nullptr, series.wMaxPulses);
     plus = resetSet(nullptr, series.wMaxPulses);
     if (minus == nullptr || tilda == nullptr || plus == nullptr) return false;
+    // The first pulses of every count l, the later ones, and the last ones.
     for (std::int32_t l = series.wMinPulses; l <= series.wMaxPulses; ++l) {
-        addRange(minus, std::max(0, size - tmax * l), std::min(tmax - n, size - n - tmin * (l - 1)), lastStart);
-        for (std::int32_t j = 1; j <= l - 1; ++j)
-            addRange(tilda, std::max(j * tmin, size - tmax * (l - j)),
-                     std::min((j + 1) * tmax - n, size - n - tmin * (l - 1 - j)), lastStart);
-        addRange(plus, std::max((l - 1) * tmin, size - tmax), std::min(l * tmax - n, size - n), lastStart);
+        addRange(minus, pulseStartRange(size, n, tmin, tmax, l, 0), lastStart);
+        for (std::int32_t j = 1; j <= l - 1; ++j) addRange(tilda, pulseStartRange(size, n, tmin, tmax, l, j), lastStart);
+        addRange(plus, pulseStartRange(size, n, tmin, tmax, l, l - 1), lastStart);
     }
     matched = derivedSet(minus, uniteSets, tilda);
     firstOnly = derivedSet(minus, subtractSet, tilda);
@@ -321,8 +320,9 @@ void PulseRanges::fillFromGeometry(const SeriesHeader& series, std::int32_t tmin
     const std::int32_t size = series.dwSeriesSize;
     const std::int32_t n = series.wImpulseSize;
     for (std::int32_t j = 0; j < pulses; ++j) {
-        low[j] = std::max(j * tmin, size - tmax * (pulses - j));
-        high[j] = std::min((j + 1) * tmax - n, size - n - tmin * (pulses - 1 - j));
+        const PulseStartRange range = pulseStartRange(size, n, tmin, tmax, pulses, j);
+        low[j] = range.low;
+        high[j] = range.high;
     }
     cut(pulses, size - n);
 }

@@ -4,6 +4,7 @@
 #include "engine/chains_header.h"
 #include "engine/processing_routine.h"
 #include "model/series_builder.h"
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "platform/allocation.h"
 
@@ -434,8 +435,7 @@ bool SimulationRun::prepare()
     addInitRestErrHeader(window, seriesType, mode, makeEnergy, procEnergy, &errors);
     // The tuple modes need their tuples whatever the series type: a series-type command
     // leaves the processing mode as it was, so mode 40 may meet a plain series.
-    const bool tupleMode = mode == 36 || mode == 40;
-    if (tupleMode && !tuples.prepare(window, s, mode == 40)) return false;
+    if (isTupleMode(mode) && !tuples.prepare(window, s, mode == processing_mode::tupleRecognition)) return false;
     return prepareChunks();
 }
 
@@ -578,13 +578,13 @@ void SimulationRun::startPoint(SeriesHeader& series, EtalonSequence& steps, std:
 {
     const std::int32_t u = repeats;
     switch (mode) {
-    case 1: series.wSelectedSubsetSize = 0; break;
-    case 2:
+    case processing_mode::detection: series.wSelectedSubsetSize = 0; break;
+    case processing_mode::recognition:
         period = (listCount + 2 * u) / (2 * listCount);
         series.wSelectedSubsetSize = 0;
         break;
-    case 36: period = u; break;
-    case 40:
+    case processing_mode::tupleDetection: period = u; break;
+    case processing_mode::tupleRecognition:
         trueTuple = 1;
         period = (tuples.count + 2 * u) / (2 * tuples.count);
         tuples.select(series, 1);
@@ -600,15 +600,15 @@ void SimulationRun::stepSequence(SeriesHeader& series, EtalonSequence& steps, st
                                  std::int32_t pulses, std::int32_t period, std::int64_t& nextChange,
                                  std::int32_t& trueTuple) const
 {
-    if (mode == 2 && repeat >= nextChange) {
+    if (mode == processing_mode::recognition && repeat >= nextChange) {
         steps.advanceAll(listCount);
         steps.takeEtalons(list);
         nextChange += period;
-    } else if (mode == 4 && std::int64_t{repeat} * pulses >= nextChange) {
+    } else if (mode == processing_mode::jointDetection && std::int64_t{repeat} * pulses >= nextChange) {
         nextChange += period;
         steps.advanceOdometer(listCount);
         steps.takeEtalons(list);
-    } else if (mode == 40 && repeat >= nextChange) {
+    } else if (mode == processing_mode::tupleRecognition && repeat >= nextChange) {
         trueTuple = trueTuple % tuples.count + 1;
         tuples.select(series, trueTuple);
         nextChange += period;
@@ -741,7 +741,7 @@ bool SimulationRun::process(Worker& worker, const SeriesJob& job)
     const std::size_t cell = worker.sums.cell(job);
     worker.sums.restoring[cell] += restoringError(workerWindow, series);
     worker.sums.detection[cell] += detectionError(series, job.pulses, worker.chains->wSeekingPulsesQuantity);
-    worker.sums.misrecognised[cell] += mode == 40 && result != job.trueTuple ? 1 : 0;
+    worker.sums.misrecognised[cell] += mode == processing_mode::tupleRecognition && result != job.trueTuple ? 1 : 0;
     worker.processed.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

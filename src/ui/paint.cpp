@@ -17,10 +17,6 @@ namespace mirokel {
 
 namespace {
 
-// View modes.
-constexpr std::int32_t alphabetView = 5, resultView = 6, subsetPanelView = 9, paramsView = 10;
-constexpr std::uint16_t statisticsResult = 2; // wResultKind of the statistics view
-
 // Puts the drawing defaults of the window in place for one paint: black pen, white brush,
 // black text on an opaque white background; the previous settings come back at the end.
 class PaintDefaults {
@@ -72,7 +68,7 @@ void drawLowerFaces(Canvas& canvas, AppState& s)
 // Series processing shows a series view only for the four plain series types.
 bool seriesViewShown(const AppState& s)
 {
-    if (s.wProcessingMode != task_type::seriesProcessing) return true;
+    if (s.wProcessingMode != processing_mode::seriesProcessing) return true;
     return s.wSeriesType == series_type::fixedWhole || s.wSeriesType == series_type::fixedCutOff ||
            s.wSeriesType == series_type::unfixedWhole || s.wSeriesType == series_type::unfixedCutOff;
 }
@@ -106,7 +102,7 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
 // The statistics view leaves dwTypeMoreDetails as it is; the series view clears it.
 void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
-    if (s.wResultKind == statisticsResult) {
+    if (s.wResultKind == result_kind::statistics) {
         DrawDetectionArrayZ(window, canvas, clock, s.wAmplitude, s.dwStatView, s.wRequiredCount, s.lpRequiredList,
                             s.lpRestErrorHeader, s.lpSeriesHeader, statisticsViewSettings(s));
         return;
@@ -121,18 +117,18 @@ void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
     // The Tmin entry belongs to the series parameters view: however the view was left, it
     // does not stay over another.
-    if (s.dwViewMode != paramsView) window.services.hideTminEdit();
+    if (s.dwViewMode != view_mode::seriesParams) window.services.hideTminEdit();
     switch (s.dwViewMode) {
-    case alphabetView:
+    case view_mode::alphabet:
         drawAlphabetPanel(canvas, s);
         drawLowerFaces(canvas, s);
         break;
-    case resultView:
+    case view_mode::result:
         drawResultView(window, s, canvas, clock);
         drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
         drawLowerFaces(canvas, s);
         break;
-    case subsetPanelView:
+    case view_mode::subsetPanel:
         // Each panel prepares the panel's storage first.
         if (s.wProcessingMode == processing_mode::tupleRecognition) {
             drawTupleSubsetPanel(window, canvas, s);
@@ -141,7 +137,7 @@ void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
         }
         drawLowerFaces(canvas, s);
         break;
-    case paramsView:
+    case view_mode::seriesParams:
         drawParamsView(window, canvas, s, s.lpParamsHeader);
         drawLowerFaces(canvas, s);
         break;
@@ -154,7 +150,7 @@ std::span<const std::int32_t> choicesOf(const ChoiceTable& table) { return std::
 
 void drawSelectors(AppState& s, Canvas& canvas, std::int32_t clientWidth)
 {
-    const bool withLostData = s.wSeriesType == series_type::fixedCutOff || s.wSeriesType == series_type::unfixedCutOff;
+    const bool withLostData = isCutOffSeriesType(s.wSeriesType);
     layOutSelectorBoxes(s, clientWidth, withLostData);
     const std::int32_t L = s.dwLineHeight;
     drawSelector(canvas, L, s.rcSeriesLengthBox, s.arcSeriesLengthOptions, " series length: ", dwSeriesLengthTable[0],

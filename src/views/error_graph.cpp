@@ -1,6 +1,7 @@
 // The error graph of the statistics view; see error_graph.h.
 #include "views/error_graph.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "platform/window.h"
 
@@ -347,7 +348,7 @@ BoundDistances boundDistances(const ErrorGraphInput& in, const RestErrorHeader& 
 {
     const EtalonFigures& e = in.figures;
     const std::int32_t d1 = wrapAdd(4, wrapMul(4, wrapSub(e.energy, e.rmin))) / 8;
-    const bool tupleRun = r.wSeriesType == 36 || r.wProcessingMode == 40;
+    const bool tupleRun = r.wSeriesType == series_type::fixedTuples || r.wProcessingMode == processing_mode::tupleRecognition;
     if (tupleRun) return {d1, wrapAdd(8, wrapMul(4, wrapSub(e.energy, e.rmax))) / 16};
     // The energy a cut-off pulse keeps, at least the smallest squared sample.
     std::int32_t kept = wrapAdd(wrapMul(e.energy, r.wMakeEnergy), 50) / 100;

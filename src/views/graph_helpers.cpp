@@ -2,6 +2,7 @@
 // 32-bit signed; products wrap as 32-bit registers do and divisions truncate toward zero.
 #include "views/graph_helpers.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 
 #include <algorithm>
@@ -174,7 +175,7 @@ std::string pulseLabel(std::int32_t seriesType, bool showNames, const PulseList&
     std::string text = std::to_string(list.positions[k]);
     if (showNames)
         text += etalonLetter(list.etalons[k]);
-    if (seriesType == 2 || seriesType == 8)
+    if (isCutOffSeriesType(seriesType))
         text += formatText("[%d..%d] ", list.firstSamples[k], list.lastSamples[k]);
     return text;
 }

@@ -71,7 +71,7 @@ void drawPlacedPulses(Canvas& canvas, const Rect& graph, std::int16_t amplitude,
 void drawKeptShading(Canvas& canvas, const Rect& graph, std::int16_t amplitude, const SeriesHeader& series);
 
 // Position labels just under the graph.
-//   seriesType: 2 and 8 (cut-off pulses) add the kept range "[a..b] "
+//   seriesType: the cut-off types (isCutOffSeriesType) add the kept range "[a..b] "
 //   panel:      0 the placed pulses, any other value (1, 2) the detected pulses
 //   showNames:  adds the etalon letter after the position
 void drawPulseLabels(Canvas& canvas, const Rect& graph, std::int32_t seriesType, std::int32_t panel,

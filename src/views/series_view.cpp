@@ -2,6 +2,7 @@
 // wrap as 32-bit registers do and divisions truncate toward zero.
 #include "views/series_view.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "views/graph_helpers.h"
 
@@ -11,12 +12,6 @@
 namespace mirokel {
 
 namespace {
-
-constexpr std::uint16_t modeDetection = 1;       // one known etalon: names say nothing
-constexpr std::uint16_t modeRecognition = 2;     // the series etalon is recognised
-constexpr std::uint16_t modeJointDetection = 4;  // detection with identification of every pulse
-constexpr std::uint16_t modeTupleDetection = 36;
-constexpr std::uint16_t modeTupleRecognition = 40;
 
 constexpr std::uint16_t tupleHighlightFrames = 1; // wTupleHighlight: dotted frames around detected tuples
 constexpr std::uint16_t tupleHighlightBands = 2;  // wTupleHighlight: coloured bands behind them
@@ -35,10 +30,6 @@ char etalonLetter(std::int32_t number)
 {
     return static_cast<char>(static_cast<unsigned char>(number + 96));
 }
-
-bool isCutOffType(std::uint16_t type) { return type == 2 || type == 8; }
-// Tuple processing modes and tuple series types share the codes 36 and 40.
-bool isTupleCode(std::uint16_t code) { return code == modeTupleDetection || code == modeTupleRecognition; }
 
 std::int32_t square(std::int32_t v) { return wrapMul(v, v); }
 
@@ -92,7 +83,7 @@ std::string pulsesNumberLine(const ViewContext& v)
     std::string line;
     line += formatText(" pulses number %d [%d-%d], length %d", s.wImpulseQuantity, s.wMinPulses, s.wMaxPulses,
                        s.wImpulseSize);
-    if (v.run.labelled && isCutOffType(v.run.type))
+    if (v.run.labelled && isCutOffSeriesType(v.run.type))
         line += formatText(", saved energy level for making/processing %d/%d", v.chains->wMakeEnergy,
                            v.chains->wProcEnergy);
     return line;
@@ -111,7 +102,7 @@ std::string placedPulsesLine(const ViewContext& v)
         line += formatText(" %d", s.lpPositions[k]);
         if (v.values.showNames)
             line += etalonLetter(s.lpEtalonNumbers[k]);
-        if (isCutOffType(v.run.type))
+        if (isCutOffSeriesType(v.run.type))
             line += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
     }
     return line;
@@ -161,7 +152,7 @@ Rect graphRect(const SeriesViewLayout& layout, std::int32_t top)
 void drawPlacedGraph(const ViewContext& v)
 {
     const Rect graph = graphRect(v.layout, v.layout.p1y);
-    drawGraphBackground(v, graph, 0, isTupleCode(v.run.mode));
+    drawGraphBackground(v, graph, 0, isTupleMode(v.run.mode));
     drawAxisCross(v.canvas, graph);
     drawPlacedPulses(v.canvas, graph, v.values.panelScale, v.series, PulseSelector::whole);
     drawPlacedPulses(v.canvas, graph, v.values.panelScale, v.series, PulseSelector::kept);
@@ -171,7 +162,7 @@ void drawPlacedGraph(const ViewContext& v)
 
 // A tuple series processed in a tuple mode: only then are the detected tuples highlighted
 // on graphs 2 and 3 and listed tuple by tuple.
-bool tupleSeriesInTupleMode(const RunLabels& run) { return isTupleCode(run.mode) && isTupleCode(run.type); }
+bool tupleSeriesInTupleMode(const RunLabels& run) { return isTupleMode(run.mode) && isTupleSeriesType(run.type); }
 
 void drawNoisyGraph(const ViewContext& v)
 {
@@ -198,7 +189,7 @@ void drawDetectedGraph(const ViewContext& v)
 AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, const std::uint16_t* list)
 {
     std::int32_t recognised = -1;
-    if (v.run.mode == modeRecognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
+    if (v.run.mode == processing_mode::recognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
         v.chains->wMaxPulses > 0)
         recognised = v.chains->pulsesList[0][0];
     const CellModeRule rule = [list, recognised](std::int32_t i) {
@@ -217,7 +208,7 @@ void addDetectedPulse(const ViewContext& v, std::string& line, std::int32_t k)
     line += formatText("%d", s.lpDetPositions[k]);
     if (v.values.showNames)
         line += etalonLetter(s.lpDetEtalonNumbers[k]);
-    if (isCutOffType(v.run.type))
+    if (isCutOffSeriesType(v.run.type))
         line += formatText("[%d..%d]", s.lpDetFirstSamples[k], s.lpDetLastSamples[k]);
 }
 
@@ -269,10 +260,10 @@ std::string detectedLine(const ViewContext& v)
 // run when the detected pulses have names.
 bool tableNames(const ViewContext& v)
 {
-    return (v.run.labelled && v.run.mode == modeJointDetection) || (!v.run.labelled && v.values.showNames);
+    return (v.run.labelled && v.run.mode == processing_mode::jointDetection) || (!v.run.labelled && v.values.showNames);
 }
 
-bool tableEtalonColumn(const ViewContext& v) { return v.run.labelled && v.run.mode == modeRecognition; }
+bool tableEtalonColumn(const ViewContext& v) { return v.run.labelled && v.run.mode == processing_mode::recognition; }
 
 // One row of the table: number and measure at gx, positions at gx + 100.
 struct TableRow {
@@ -304,7 +295,7 @@ void drawTableRow(const ViewContext& v, const TableRow& row, std::int32_t y)
         right += formatText("  %d", row.positions[j]);
         if (tableNames(v))
             right += etalonLetter(row.etalons[j]);
-        if (isCutOffType(v.run.type))
+        if (isCutOffSeriesType(v.run.type))
             right += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
     }
     v.canvas.textOut(v.layout.gx + tableColumnOffset, y, right);
@@ -382,13 +373,13 @@ void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
     const SeriesHeader& s = v.series;
     const Rect& area = v.settings.graphArea;
     Canvas& canvas = v.canvas;
-    if (v.run.mode != modeTupleRecognition && s.wSelectedSubsetSize > 0) {
+    if (v.run.mode != processing_mode::tupleRecognition && s.wSelectedSubsetSize > 0) {
         const PatternBoxLayout box = patternTupleBoxLayout(canvas, alphabet, s, v.layout.gw, v.fh);
         const std::int32_t bx = v.layout.gx + v.layout.gw - box.bw + 1;
         const std::int32_t by = alphabet.rows < alphabetRowsForBottom ? area.bottom - box.bh - alphabet.th
                                                                       : alphabet.ay + alphabet.ah + 1 - box.bh;
         drawPatternTupleBox(canvas, box, bx, by, s, v.values.amplitude, v.fh);
-    } else if (v.run.mode == modeTupleRecognition && s.wSubsetsCount > 0) {
+    } else if (v.run.mode == processing_mode::tupleRecognition && s.wSubsetsCount > 0) {
         const PatternBoxLayout box =
             patternTuplesBoxLayout(canvas, alphabet, s, area.right - v.layout.gx - alphabet.mx - 1, v.fh);
         const std::int32_t bx = area.right - alphabet.mx - box.bw;
@@ -431,7 +422,7 @@ SeriesViewValues seriesViewValues(const ChainsHeader* chains, const SeriesHeader
     const RunLabels run = runLabels(chains);
     v.showNames = s.lpDetEtalonNumbers != nullptr && s.wPulsesCapacity > 0 && s.lpDetEtalonNumbers[0] != 0;
     if (run.labelled)
-        v.showNames = run.mode != modeDetection;
+        v.showNames = run.mode != processing_mode::detection;
     return v;
 }
 
@@ -536,7 +527,7 @@ std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t co
     drawDetectedGraph(v);
     const AlphabetBoxLayout alphabet = drawEtalonsInUse(v, count, list);
     drawResultBlock(v);
-    if (isTupleCode(v.run.type))
+    if (isTupleSeriesType(v.run.type))
         drawPatternBoxes(v, alphabet);
     return 1;
 }
