@@ -3,7 +3,13 @@
 // arrays of an unknown pulse count, and the cost rows of a known pulse count.
 #pragma once
 
-#include "engine/search_support.h"
+#include "engine/chain_buffer.h"
+#include "engine/first_min_window.h"
+#include "engine/known_count_ranges.h"
+#include "engine/omega_sets.h"
+#include "engine/search_costs.h"
+#include "engine/unknown_count_arrays.h"
+#include "model/wrapping.h"
 
 #include <cstdint>
 #include <span>

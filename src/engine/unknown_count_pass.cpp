@@ -1,7 +1,7 @@
 // The pass of accumulated costs in runs of positions, over blocks of first minima.
 #include "engine/unknown_count_pass.h"
 
-#include "engine/search_support.h"
+#include "engine/search_costs.h"
 #include "model/wrapping.h"
 #include "platform/vector_clones.h"
 
