@@ -8,9 +8,9 @@
 namespace mirokel {
 
 namespace view_mode {
-constexpr std::int32_t alphabet = 5;     // the alphabet panel with the selectors
-constexpr std::int32_t result = 6;       // the result of the last run (see result_kind)
-constexpr std::int32_t subsetPanel = 9;  // the subset selection panel
+constexpr std::int32_t alphabet = 5;      // the alphabet panel with the selectors
+constexpr std::int32_t result = 6;        // the result of the last run (see result_kind)
+constexpr std::int32_t subsetPanel = 9;   // the subset selection panel
 constexpr std::int32_t seriesParams = 10; // the series parameters view
 } // namespace view_mode
 
