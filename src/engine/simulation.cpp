@@ -1,4 +1,6 @@
 // The statistical simulation driver: the workers, the run and its messages.
+//
+// Sections: workers and their messages; the run; the driver and its memory.
 #include "engine/simulation.h"
 
 #include "engine/chains_header.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr const char* chainsCaption = " About ChainsHeader ";
 constexpr const char* driverCaption = " About statCutoffDavrune ";
+
+// ---- Workers and their messages --------------------------------------------------------
 
 // A worker builds its series in its own record with its own streams and etalon sequence,
 // and processes them with its own chains record. Aligned apart, so that one worker's
@@ -482,6 +486,8 @@ void SimulationRun::storeTables()
 }
 
 } // namespace
+
+// ---- The driver and its memory ---------------------------------------------------------
 
 std::uint64_t simulationBytesPerCell(std::uint32_t threads)
 {

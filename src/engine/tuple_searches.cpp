@@ -1,5 +1,8 @@
 // The tuple searches. Matches are computed once per series for every distinct etalon of
 // the tuples and shared by every member, phase, layer and pulse index.
+//
+// Sections: tuples and the series; unknown pulse count: the layered search; the
+// known-count routines; the unknown-count routines.
 #include "engine/tuple_searches.h"
 
 #include "engine/search_storage.h"
@@ -10,6 +13,8 @@
 namespace mirokel {
 
 namespace {
+
+// ---- Tuples and the series -------------------------------------------------------------
 
 constexpr std::int32_t detectionSentinel = 99'999'999;    // layered detection: no cost yet
 constexpr std::int32_t recognitionSentinel = 999'999'999; // layered recognition: no cost yet
@@ -105,8 +110,6 @@ void clearDetectedTuples(SeriesHeader& s, ChainsHeader& header)
     s.wDetTuples = 0;
     header.wSeekingPulsesQuantity = 0;
 }
-
-// ---- Known pulse count -----------------------------------------------------------------
 
 // ---- Unknown pulse count: the layered search --------------------------------------------
 
@@ -290,6 +293,8 @@ std::int32_t layerCount(std::int32_t tupleSize, const SeriesHeader& s)
 
 } // namespace
 
+// ---- The known-count routines ----------------------------------------------------------
+
 std::int32_t detectTuplesKnownCount(Window& window, std::span<const PulseHeader> alphabet, std::int32_t tupleSize,
                                     const std::int32_t* tuple, std::uint16_t proceeding, std::uint16_t tmin,
                                     std::uint16_t tmax, std::uint16_t procEnergy, ChainsHeader* header,
@@ -376,6 +381,8 @@ std::int32_t recognizeTuplesKnownCount(Window& window, std::span<const PulseHead
     header->wSeekingPulsesQuantity = s.wImpulseQuantity;
     return recognised;
 }
+
+// ---- The unknown-count routines --------------------------------------------------------
 
 std::int32_t detectTuplesUnknownCount(Window& window, std::span<const PulseHeader> alphabet, std::int32_t tupleSize,
                                       const std::int32_t* tuple, std::uint16_t /*proceeding*/, std::uint16_t tmin,

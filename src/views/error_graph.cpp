@@ -1,4 +1,7 @@
 // The error graph of the statistics view; see error_graph.h.
+//
+// Sections: views and tables; strokes; frame, grid and axes; normalisers and the upper
+// value; curves; bounds; the graph.
 #include "views/error_graph.h"
 
 #include "model/series_codes.h"
@@ -20,6 +23,8 @@ namespace {
 using namespace stat_view;
 
 constexpr std::uint32_t recognitionUpperValue = 500; // u of the recognition selectors
+
+// ---- views and tables ------------------------------------------------------------------
 
 bool usesRestoringNorm(std::int32_t view) { return view == restoringComponentwise || view == restoringSummary; }
 bool usesDetectionNorm(std::int32_t view) { return view == detectionComponentwise || view == detectionSummary; }
@@ -413,6 +418,8 @@ void drawFaultLine(Canvas& canvas, const ErrorGraphInput& in, const std::string&
 }
 
 } // namespace
+
+// ---- the graph -------------------------------------------------------------------------
 
 std::int32_t scaledPoint(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d)
 {

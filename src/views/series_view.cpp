@@ -1,5 +1,8 @@
 // The series view; see series_view.h. All coordinates and sums are 32-bit signed, sums
 // wrap as 32-bit registers do and divisions truncate toward zero.
+//
+// Sections: constants and the labels of the run; drawing steps, in the order they run;
+// values, layout and measures of the view; the view.
 #include "views/series_view.h"
 
 #include "model/series_codes.h"
@@ -12,6 +15,8 @@
 namespace mirokel {
 
 namespace {
+
+// ---- Constants and the labels of the run ----
 
 constexpr std::uint16_t tupleHighlightFrames = 1; // wTupleHighlight: dotted frames around detected tuples
 constexpr std::uint16_t tupleHighlightBands = 2;  // wTupleHighlight: coloured bands behind them
@@ -398,6 +403,8 @@ void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
 
 } // namespace
 
+// ---- Values, layout and measures of the view ----
+
 SeriesViewValues seriesViewValues(const ChainsHeader* chains, const SeriesHeader& series)
 {
     const SeriesHeader& s = series;
@@ -508,6 +515,8 @@ std::int32_t trueMeasure(const SeriesHeader& series)
     }
     return sum;
 }
+
+// ---- The view ----
 
 std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t count, const std::uint16_t* list,
                             const ChainsHeader* chains, const SeriesHeader* series,
