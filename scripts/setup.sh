@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
-  imagemagick librsvg2-bin
+  imagemagick librsvg2-bin xdotool
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()

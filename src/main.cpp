@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +25,10 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mirokel %s\n", MIROKEL_VERSION);
+        return 0;
+    }
     if (!hasDisplay()) return mirokel::runHeadlessDemo();
     QApplication application(argc, argv);
     mirokel::Workbench workbench;

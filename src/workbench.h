@@ -8,8 +8,13 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace mirokel {
+
+// The text of "About Mirokel": the version, the build type, the Qt version and where the
+// README and the guides are.
+std::string aboutText();
 
 class Workbench {
 public:

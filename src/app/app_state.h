@@ -4,6 +4,7 @@
 // signed, lp owning pointer, d double.
 #pragma once
 
+#include "app/run_record.h"
 #include "app/view_modes.h"
 #include "model/alphabet.h"
 #include "model/params_header.h"
@@ -122,6 +123,7 @@ struct AppState {
     SeriesHeader* lpSeriesHeader = nullptr;          // the current series
     ChainsHeader* lpChainsHeader = nullptr;          // the chains of the last processing run
     RestErrorHeader* lpRestErrorHeader = nullptr;    // the tables of the last simulation
+    SimulationRecord simulationRecord;      // what decided lpRestErrorHeader's tables, published with them
     ParamsHeader* lpParamsHeader = nullptr;          // the series parameters view's record
     std::string szSnapshotFileName;         // the name last chosen in the snapshot's save dialog
     std::int32_t dwButtonImagesLoaded = 0;  // flag: the five button faces exist

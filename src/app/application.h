@@ -17,6 +17,7 @@ struct RunCount {
     const char* last = nullptr; // "next", "same", or null before the first run
     std::int64_t next = 0;
     std::int64_t same = 0;
+    RunRecord record;           // of the last run
 };
 
 struct Application {

@@ -44,6 +44,7 @@ constexpr std::uint16_t drawingSettings = 40030;
 // Else One
 constexpr std::uint16_t elseCreateSeries = 40014;    // does nothing
 constexpr std::uint16_t debuggingRepeat = 40033;
+constexpr std::uint16_t about = 40035;              // "About Mirokel": shown by the window itself
 
 // Internal
 constexpr std::uint16_t exitRequest = 204;

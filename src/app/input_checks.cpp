@@ -4,6 +4,11 @@
 #include "model/series_header.h"
 #include "platform/window.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace mirokel {
 
 namespace {
@@ -35,7 +40,102 @@ std::string text(const char* format, long long a, long long b = 0, long long c =
     return formatText(format, a, b, c);
 }
 
+constexpr std::int64_t typedSaturation = 1'000'000'000'000'000; // 10^15: beyond every field
+constexpr std::size_t quotedLimit = 40;                          // characters of typed text a message quotes
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view withoutBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The sign of a number, taken off the text: true when it is "-".
+bool takeSign(std::string_view& text)
+{
+    if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
+}
+
 } // namespace
+
+std::optional<std::int64_t> readWholeNumber(std::string_view text)
+{
+    text = withoutBlanks(text);
+    const bool negative = takeSign(text);
+    if (text.empty()) return std::nullopt;
+    std::int64_t magnitude = 0;
+    for (const char c : text) {
+        if (!isDigit(c)) return std::nullopt;
+        magnitude = std::min(magnitude * 10 + (c - '0'), typedSaturation);
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+std::optional<double> readDecimalFraction(std::string_view text)
+{
+    text = withoutBlanks(text);
+    const bool negative = takeSign(text);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto allDigits = [](std::string_view part) {
+        for (const char c : part)
+            if (!isDigit(c)) return false;
+        return true;
+    };
+    if (whole.size() + fraction.size() == 0 || !allDigits(whole) || !allDigits(fraction)) return std::nullopt;
+
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: infinite when a digit before the point is not 0,
+        // else too small to tell from 0.
+        const bool large = whole.find_first_not_of('0') != std::string_view::npos;
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::string quotedTyped(std::string_view text)
+{
+    text = withoutBlanks(text);
+    if (text.size() <= quotedLimit) return std::string(text);
+    std::size_t cut = quotedLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut; // not inside a UTF-8 character
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string checkTypedNumber(const char* what, std::string_view text, std::int64_t least, std::int64_t greatest)
+{
+    const std::optional<std::int64_t> number = readWholeNumber(text);
+    if (!number) return formatText("%s must be a whole number, not \"%s\".", what, quotedTyped(text).c_str());
+    if (*number >= least && *number <= greatest) return {};
+    return formatText("%s (%s) must lie between %lld and %lld.", what, quotedTyped(text).c_str(),
+                      static_cast<long long>(least), static_cast<long long>(greatest));
+}
+
+std::string checkEtalonEntries(const char* what, const std::vector<std::string>& entries, std::size_t needed,
+                               std::int64_t alphabetSize)
+{
+    for (std::size_t i = 0; i < std::max(needed, entries.size()); ++i) {
+        if (i >= entries.size())
+            return formatText("%s must hold %zu etalon numbers from 1 to %lld; number %zu is missing.", what, needed,
+                              static_cast<long long>(alphabetSize), i + 1);
+        const std::optional<std::int64_t> number = readWholeNumber(entries[i]);
+        if (number && *number >= 1 && *number <= alphabetSize) continue;
+        return formatText("%s must hold etalon numbers from 1 to %lld; number %zu is \"%s\".", what,
+                          static_cast<long long>(alphabetSize), i + 1, quotedTyped(entries[i]).c_str());
+    }
+    return {};
+}
 
 std::string checkRangeInput(const char* what, std::int64_t value, std::int64_t least, std::int64_t greatest)
 {
@@ -71,17 +171,6 @@ std::string checkEtalonNumberInput(std::int64_t number, std::int64_t alphabetSiz
     return {};
 }
 
-std::string checkEtalonListInput(const char* what, const std::vector<std::int32_t>& numbers,
-                                 std::int64_t alphabetSize)
-{
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (numbers[i] >= 1 && numbers[i] <= alphabetSize) continue;
-        return formatText("%s must hold %zu etalon numbers from 1 to %lld; number %zu reads %d.", what,
-                          numbers.size(), static_cast<long long>(alphabetSize), i + 1, numbers[i]);
-    }
-    return {};
-}
-
 std::string checkEnergyLevelInput(std::int64_t level)
 {
     return checkRangeInput("The saved energy level", level, 0, fullEnergyInput);
@@ -106,9 +195,15 @@ std::string checkSimulationGridInput(std::int64_t pulsesFrom, std::int64_t pulse
     return {};
 }
 
-std::string checkUpperBoundInput(double bound)
+std::string checkUpperBoundText(std::string_view text)
 {
-    if (!(bound >= 0.001)) return "The upper bound must be at least 0.001.";
+    const std::optional<double> bound = readDecimalFraction(text);
+    if (!bound)
+        return formatText("The upper bound must be a decimal number such as 0.25, not \"%s\".", quotedTyped(text).c_str());
+    // The graph draws errors as fractions up to 1 and scales them by 1000 / (1000 · bound)
+    // in whole numbers: above 1 every curve would lie flat on the axis.
+    if (!(*bound >= leastUpperBound && *bound <= greatestUpperBound))
+        return formatText("The upper bound (%s) must lie between 0.001 and 1.", quotedTyped(text).c_str());
     return {};
 }
 

@@ -52,6 +52,7 @@ std::vector<MenuEntry> buildMenu()
                item(drawingSettings, " Drawing settings ...")}),
         popup(" Else One", {item(elseCreateSeries, " Create Series..."), separator(),
                             item(debuggingRepeat, " Debugging repeat ")}),
+        popup(" Help", {item(about, "About Mirokel")}),
     };
 }
 

@@ -8,12 +8,12 @@
 #include "app/parameter_dialogs.h"
 
 #include "app/input_checks.h"
+#include "model/series_header.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
-#include <limits>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -45,28 +45,30 @@ DialogControl disabled(DialogControl control)
 
 // ---- Reading and writing values ----
 
-// Leading decimal digits of `text` after an optional sign; saturates at the 32-bit limits.
-std::int32_t readNumberAt(std::string_view text)
+// A field that holds a whole number: what its refusals call it and the range it takes.
+// The range is the setting's own where the dialog knows it, else the width the setting is
+// kept in, so that no number is stored wrapped into another.
+struct NumberField {
+    std::int32_t id;
+    const char* what;
+    std::int64_t least;
+    std::int64_t greatest;
+};
+
+// The refusal of the first field whose text is not a number in its range; empty when none.
+std::string refuseNumberFields(const DialogValues& typed, std::initializer_list<NumberField> fields)
 {
-    std::size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    constexpr std::int64_t saturation = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        magnitude = std::min(magnitude * 10 + (text[at] - '0'), saturation);
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    for (const NumberField& field : fields) {
+        std::string refusal = checkTypedNumber(field.what, typed.text(field.id), field.least, field.greatest);
+        if (!refusal.empty()) return refusal;
+    }
+    return {};
 }
 
-std::int32_t readTyped(const DialogValues& values, std::int32_t id) { return readNumber(values.text(id)); }
-
-// A number kept in 16 bits without a check of its own: one beyond the width stays beyond
-// the range the command accepts, rather than wrapping into it.
-std::uint16_t saturatedUnsigned16(std::int32_t value)
+// The number a field holds, once its check has accepted it.
+std::int64_t typedValue(const DialogValues& values, std::int32_t id)
 {
-    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(value, 0, maxUnsigned16Input));
+    return readWholeNumber(values.text(id)).value_or(0);
 }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
@@ -81,18 +83,6 @@ std::string formatFraction(double value)
     return std::string(buffer, result.ptr);
 }
 
-// A decimal fraction as strtod reads it in the "C" locale: leading blanks, an optional
-// sign, the longest number that follows; 0 when there is none.
-double readFraction(std::string_view text)
-{
-    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-    if (at == std::string_view::npos) return 0.0;
-    if (text[at] == '+' && at + 1 < text.size() && text[at + 1] != '-') ++at;
-    double value = 0.0;
-    const auto result = std::from_chars(text.data() + at, text.data() + text.size(), value);
-    return result.ec == std::errc() ? value : 0.0;
-}
-
 // The number of entries of an owned array that a dialog may show and read: `wanted`, but
 // never past the entries allocated.
 std::int32_t entriesWithin(const std::uint16_t* array, std::int32_t wanted, std::int32_t allocated)
@@ -100,68 +90,50 @@ std::int32_t entriesWithin(const std::uint16_t* array, std::int32_t wanted, std:
     return array == nullptr ? 0 : std::clamp(wanted, 0, allocated);
 }
 
-// ---- "Create Series" (parameters) ----
-
-// The numbers as typed; the checks see them before they are kept in 16 bits, so that a
-// typed 65576 is refused rather than taken as the 40 it would become.
-struct SeriesParameters {
-    std::int32_t length, tmin, tmax, etalon, makeEnergy, procEnergy;
-};
-
-SeriesParameters typedSeriesParameters(const DialogValues& values)
+// Entries of a list once checkEtalonEntries has accepted them, into `numbers`.
+void storeEntries(const std::vector<std::string>& entries, std::uint16_t* numbers)
 {
-    using namespace dialog_id;
-    return {readTyped(values, seriesLength), readTyped(values, minInterval), readTyped(values, maxInterval),
-            readTyped(values, etalonNumber), readTyped(values, makeEnergy),   readTyped(values, procEnergy)};
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        numbers[i] = static_cast<std::uint16_t>(readWholeNumber(entries[i]).value_or(0));
 }
 
-std::string refuseSeriesParameters(const SeriesParameters& p, const AppState& s)
+// ---- "Create Series" (parameters) ----
+
+std::string refuseSeriesParameters(const DialogValues& typed, const AppState& s)
 {
-    std::string refusal = checkSeriesGeometryInput(p.length, p.tmin, p.tmax, s.wImpulseSize);
-    if (refusal.empty()) refusal = checkEtalonNumberInput(p.etalon, s.wAlphabetSize);
-    if (refusal.empty()) refusal = checkEnergyLevelInput(p.makeEnergy);
-    if (refusal.empty()) refusal = checkEnergyLevelInput(p.procEnergy);
-    return refusal;
+    using namespace dialog_id;
+    std::string refusal = refuseNumberFields(
+        typed, {{seriesLength, "The series length", s.wImpulseSize, maxSeriesLength},
+                {minInterval, "Tmin", 1, maxUnsigned16Input},
+                {maxInterval, "Tmax", 1, maxUnsigned16Input},
+                {etalonNumber, "The etalon number", 1, s.wAlphabetSize},
+                {makeEnergy, "The saved energy level", 0, fullEnergyInput},
+                {procEnergy, "The saved energy level", 0, fullEnergyInput}});
+    if (!refusal.empty()) return refusal;
+    return checkSeriesGeometryInput(typedValue(typed, seriesLength), typedValue(typed, minInterval),
+                                    typedValue(typed, maxInterval), s.wImpulseSize);
 }
 
 // ---- " Location Parameters" ----
 
-// The fields of " Location Parameters" with what their refusals call them; each is kept
-// in 16 bits.
-struct LocationField {
-    std::int32_t id;
-    const char* what;
-};
-constexpr LocationField locationFields[] = {
-    {dialog_id::pulsesFrom, "The least pulse count"},        {dialog_id::pulsesTo, "The greatest pulse count"},
-    {dialog_id::pulsesIncrement, "The pulse count increment"}, {dialog_id::noiseInitial, "The initial noise level"},
-    {dialog_id::noiseSteps, "The number of noise steps"},    {dialog_id::noiseIncrement, "The noise increment"},
-    {dialog_id::repeats, "The number of repeats"}};
-
-// The numbers as typed, checked before they are kept in 16 bits.
-struct LocationParameters {
-    std::int32_t pulsesFrom, pulsesTo, pulsesIncrement, noiseInitial, noiseSteps, noiseIncrement, repeats;
-};
-
-LocationParameters typedLocationParameters(const DialogValues& values)
-{
-    using namespace dialog_id;
-    return {readTyped(values, pulsesFrom),   readTyped(values, pulsesTo),       readTyped(values, pulsesIncrement),
-            readTyped(values, noiseInitial), readTyped(values, noiseSteps),     readTyped(values, noiseIncrement),
-            readTyped(values, repeats)};
-}
-
-// Every field within 16 bits; the pulse counts must fit the geometry the command is
+// Every field within its range; the pulse counts must fit the geometry the command is
 // setting up (the working copies of the "Create Series" parameters); the noise grid must
 // stay within the loudest level.
 std::string refuseLocationParameters(const DialogValues& typed, const AppState& s)
 {
-    for (const LocationField& field : locationFields) {
-        std::string refusal = checkRangeInput(field.what, readTyped(typed, field.id), 0, maxUnsigned16Input);
-        if (!refusal.empty()) return refusal;
-    }
-    const LocationParameters p = typedLocationParameters(typed);
-    return checkSimulationGridInput(p.pulsesFrom, p.pulsesTo, p.noiseInitial, p.noiseSteps, p.noiseIncrement, p.repeats,
+    using namespace dialog_id;
+    std::string refusal =
+        refuseNumberFields(typed, {{pulsesFrom, "The least pulse count", 0, maxUnsigned16Input},
+                                   {pulsesTo, "The greatest pulse count", 0, maxUnsigned16Input},
+                                   {pulsesIncrement, "The pulse count increment", 0, maxUnsigned16Input},
+                                   {noiseInitial, "The initial noise level", 0, maxNoiseLevelInput},
+                                   {noiseSteps, "The number of noise steps", 2, maxUnsigned16Input},
+                                   {noiseIncrement, "The noise increment", 0, maxNoiseLevelInput},
+                                   {repeats, "The number of repeats", 1, maxUnsigned16Input}});
+    if (!refusal.empty()) return refusal;
+    return checkSimulationGridInput(typedValue(typed, pulsesFrom), typedValue(typed, pulsesTo),
+                                    typedValue(typed, noiseInitial), typedValue(typed, noiseSteps),
+                                    typedValue(typed, noiseIncrement), typedValue(typed, repeats),
                                     s.dwSeriesLengthInput, s.wTminInput, s.wTmaxInput, s.wImpulseSize);
 }
 
@@ -185,34 +157,16 @@ std::string formatNumberList(const std::uint16_t* numbers, std::int32_t count)
     return text;
 }
 
-std::vector<std::int32_t> readTypedNumbers(const std::string& text, std::int32_t count)
+std::vector<std::string> readTypedEntries(const std::string& text, std::int32_t count)
 {
     const std::string_view field = std::string_view(text).substr(0, numberListLimit);
-    std::vector<std::int32_t> numbers;
-    std::size_t at = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        numbers.push_back(readNumberAt(field.substr(at)));
-        const std::size_t separator = field.find_first_of(", ", at);
-        at = separator == std::string_view::npos ? field.size() : separator + 1;
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < field.size() && std::cmp_less(entries.size(), count);) {
+        const std::size_t separator = std::min(field.find_first_of(", ", at), field.size());
+        entries.emplace_back(field.substr(at, separator - at));
+        at = separator + 1;
     }
-    return numbers;
-}
-
-void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_t count)
-{
-    if (numbers == nullptr) return;
-    const std::vector<std::int32_t> typed = readTypedNumbers(text, count);
-    std::transform(typed.begin(), typed.end(), numbers, [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
-}
-
-std::int32_t readNumber(const std::string& text) { return readNumberAt(text); }
-
-std::string checkUpperBoundText(const std::string& text)
-{
-    // An infinite bound would scale the graph to nothing.
-    const double bound = readFraction(text);
-    if (std::isinf(bound)) return "The upper bound must be a finite number.";
-    return checkUpperBoundInput(bound);
+    return entries;
 }
 
 // ---- The dialogs ----
@@ -232,19 +186,19 @@ bool runCreateSeriesDialog(Window& window, AppState& s)
                     {maxInterval, decimal(s.wTmax)},           {makeEnergy, decimal(s.wMakeEnergyLevel)},
                     {procEnergy, decimal(s.wProcEnergyLevel)},  {etalonNumber, decimal(s.dwSelectedEtalon)}};
     const bool accepted = window.dialogs.runDialog(description, values, noClicks, [&s](const DialogValues& typed) {
-        return refuseSeriesParameters(typedSeriesParameters(typed), s);
+        return refuseSeriesParameters(typed, s);
     });
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
     // Checked above: each fits its setting.
-    const SeriesParameters p = typedSeriesParameters(values);
-    s.dwSeriesLengthInput = p.length;
-    s.wTminInput = static_cast<std::uint16_t>(p.tmin);
-    s.wTmaxInput = static_cast<std::uint16_t>(p.tmax);
-    s.wMakeEnergyInput = static_cast<std::int16_t>(p.makeEnergy);
-    s.dwDefaultEtalon = p.etalon; // the setting itself: the command makes it the selected etalon
-    s.wProcEnergyInput = static_cast<std::int16_t>(p.procEnergy);
+    s.dwSeriesLengthInput = static_cast<std::int32_t>(typedValue(values, seriesLength));
+    s.wTminInput = static_cast<std::uint16_t>(typedValue(values, minInterval));
+    s.wTmaxInput = static_cast<std::uint16_t>(typedValue(values, maxInterval));
+    s.wMakeEnergyInput = static_cast<std::int16_t>(typedValue(values, makeEnergy));
+    // The setting itself: the command makes it the selected etalon.
+    s.dwDefaultEtalon = static_cast<std::int32_t>(typedValue(values, etalonNumber));
+    s.wProcEnergyInput = static_cast<std::int16_t>(typedValue(values, procEnergy));
     return true;
 }
 
@@ -259,7 +213,7 @@ bool runSeriesStructureDialog(Window& window, AppState& s)
                                          edit(pulsesNumber), label(sequenceText, sequenceLabel), edit(sequence),
                                          label("Noise Level"), edit(noiseLevel)}};
     // The list holds the pulse count shown at opening; a different typed count does not
-    // change how many entries are read back.
+    // change how many entries are read back, but a smaller one needs only that many.
     const std::int32_t entries = entriesWithin(s.lpEtalonSequenceInput, s.wPulsesNumber, s.wEtalonSequenceInputSize);
     DialogValues values;
     values.texts = {{pulsesLabel, pulsesText},
@@ -267,19 +221,28 @@ bool runSeriesStructureDialog(Window& window, AppState& s)
                     {sequenceLabel, sequenceText},
                     {sequence, formatNumberList(s.lpEtalonSequenceInput, entries)},
                     {noiseLevel, decimal(s.wNoiseLevel)}};
-    const bool accepted = window.dialogs.runDialog(description, values, noClicks, [](const DialogValues& typed) {
-        return checkNoiseLevelInput(readTyped(typed, noiseLevel));
-    });
+    const auto typedSequence = [&](const DialogValues& typed) { return readTypedEntries(typed.text(sequence), entries); };
+    const auto refuse = [&](const DialogValues& typed) {
+        std::string refusal =
+            refuseNumberFields(typed, {{pulsesNumber, "The number of pulses", s.wMinPulsesInput, s.wMaxPulsesInput}});
+        if (refusal.empty()) {
+            const auto needed = std::min<std::int64_t>(typedValue(typed, pulsesNumber), entries);
+            refusal = checkEtalonEntries("The sequence of etalons", typedSequence(typed),
+                                         static_cast<std::size_t>(std::max<std::int64_t>(needed, 0)), s.wAlphabetSize);
+        }
+        if (refusal.empty())
+            refusal = refuseNumberFields(typed, {{noiseLevel, "The noise level", 0, maxNoiseLevelInput}});
+        return refusal;
+    };
+    const bool accepted = window.dialogs.runDialog(description, values, noClicks, refuse);
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
-    // A count or an etalon number beyond 16 bits is kept as the largest one: the command
-    // replaces a count outside the bounds, the builder an etalon number outside the
-    // alphabet, as it does any other such value.
-    s.wPulsesNumberInput = saturatedUnsigned16(readTyped(values, pulsesNumber));
-    const std::vector<std::int32_t> typedSequence = readTypedNumbers(values.text(sequence), entries);
-    std::transform(typedSequence.begin(), typedSequence.end(), s.lpEtalonSequenceInput, saturatedUnsigned16);
-    s.wNoiseLevelInput = static_cast<std::int16_t>(readTyped(values, noiseLevel)); // checked: 0 … 10922
+    // Checked above: a count within the bounds shown, etalon numbers, a noise level within
+    // 0 … 10922. Entries the list no longer holds beyond the count keep their values.
+    s.wPulsesNumberInput = static_cast<std::uint16_t>(typedValue(values, pulsesNumber));
+    storeEntries(typedSequence(values), s.lpEtalonSequenceInput);
+    s.wNoiseLevelInput = static_cast<std::int16_t>(typedValue(values, noiseLevel));
     return true;
 }
 
@@ -295,28 +258,26 @@ bool runRequiredEtalonsDialog(Window& window, AppState& s)
                     {requiredLabel, listText},
                     {requiredList, formatNumberList(s.lpRequiredList, entriesWithin(s.lpRequiredList, s.wRequiredCount,
                                                                                     s.wRequiredCapacity))}};
-    // A count outside 1 … capacity keeps the old count; the list is read with the count
-    // in force either way. Every entry read must be an etalon: the searches look each one
-    // up in the alphabet.
-    const auto countInForce = [&s](const DialogValues& typed) {
-        const std::int32_t count = readTyped(typed, requiredCount);
-        return count > 0 && count <= s.wRequiredCapacity ? count : std::int32_t{s.wRequiredCount};
+    // A count from 1 to the capacity of the list, and that many etalon numbers: the
+    // searches look each one up in the alphabet.
+    const std::int32_t capacity = entriesWithin(s.lpRequiredList, s.wRequiredCapacity, s.wRequiredCapacity);
+    const auto typedList = [&s, capacity](const DialogValues& typed) {
+        const auto count = static_cast<std::int32_t>(std::clamp<std::int64_t>(typedValue(typed, requiredCount), 0, capacity));
+        return readTypedEntries(typed.text(requiredList), count);
     };
-    const auto typedList = [&s, &countInForce](const DialogValues& typed) {
-        return readTypedNumbers(typed.text(requiredList),
-                                entriesWithin(s.lpRequiredList, countInForce(typed), s.wRequiredCapacity));
+    const auto refuse = [&s, capacity, &typedList](const DialogValues& typed) {
+        std::string refusal =
+            refuseNumberFields(typed, {{requiredCount, "The number of required etalons", 1, capacity}});
+        if (!refusal.empty()) return refusal;
+        return checkEtalonEntries("The list of required etalons", typedList(typed),
+                                  static_cast<std::size_t>(typedValue(typed, requiredCount)), s.wAlphabetSize);
     };
-    const bool accepted =
-        window.dialogs.runDialog(description, values, noClicks, [&s, &typedList](const DialogValues& typed) {
-            return checkEtalonListInput("The list of required etalons", typedList(typed), s.wAlphabetSize);
-        });
+    const bool accepted = window.dialogs.runDialog(description, values, noClicks, refuse);
     s.dwDialogAccepted = accepted ? 1 : 0;
     if (!accepted) return false;
 
-    const std::vector<std::int32_t> list = typedList(values); // checked: etalon numbers
-    s.wRequiredCount = static_cast<std::uint16_t>(countInForce(values));
-    std::transform(list.begin(), list.end(), s.lpRequiredList,
-                   [](std::int32_t n) { return static_cast<std::uint16_t>(n); });
+    s.wRequiredCount = static_cast<std::uint16_t>(typedValue(values, requiredCount)); // checked: 1 … capacity
+    storeEntries(typedList(values), s.lpRequiredList);
     return true;
 }
 
@@ -341,15 +302,14 @@ bool runLocationParametersDialog(Window& window, AppState& s)
     if (!accepted) return false;
 
     // Checked above: each fits in 16 bits.
-    const LocationParameters p = typedLocationParameters(values);
-    const auto kept = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
-    s.wMinPulsesInput = kept(p.pulsesFrom);
-    s.wMaxPulsesInput = kept(p.pulsesTo);
-    s.wPulsesIncrement = kept(p.pulsesIncrement); // 0 is replaced by the command
-    s.wNoiseInitial = kept(p.noiseInitial);
-    s.wNoiseSteps = kept(p.noiseSteps);
-    s.wNoiseIncrement = kept(p.noiseIncrement);
-    s.wRepeats = kept(p.repeats);
+    const auto kept = [&values](std::int32_t id) { return static_cast<std::uint16_t>(typedValue(values, id)); };
+    s.wMinPulsesInput = kept(pulsesFrom);
+    s.wMaxPulsesInput = kept(pulsesTo);
+    s.wPulsesIncrement = kept(pulsesIncrement); // 0 is replaced by the command
+    s.wNoiseInitial = kept(noiseInitial);
+    s.wNoiseSteps = kept(noiseSteps);
+    s.wNoiseIncrement = kept(noiseIncrement);
+    s.wRepeats = kept(repeats);
     return true;
 }
 
@@ -365,18 +325,19 @@ bool runSubsetSettingsDialog(Window& window, AppState& s)
          disabled(label("Subset init position")), disabled(edit(initPosition)), groupBox(" Subset proceeding "),
          radio(proceedingComplete, "Complete ", proceedingGroup),
          radio(proceedingShifted, "Probably shifted complete", proceedingGroup)}};
-    // Employment 1 … 5 have the radios 1015 … 1019 in order; any other value shows "Complete ".
+    // Employment 1 … 5 have the radios 1015 … 1019 in order; any other value shows
+    // "Complete " (4); proceeding other than 2 shows "Complete " (1). The working choices
+    // start as the radios show them: OK applies what the dialog shows.
     const bool knownEmployment = s.wSubsetEmployment >= 1 && s.wSubsetEmployment <= 5;
-    const std::int32_t employmentRadio = knownEmployment ? singleRandom + s.wSubsetEmployment - 1 : complete;
-    const std::string shownPosition = decimal(s.wSubsetInitPosition);
+    std::uint16_t employment = knownEmployment ? s.wSubsetEmployment : std::uint16_t{complete - singleRandom + 1};
+    std::uint16_t proceeding = s.wSubsetProceeding == 2 ? 2 : 1;
     DialogValues values;
-    for (std::int32_t id = singleRandom; id <= shiftedComplete; ++id) values.checks[id] = id == employmentRadio;
-    values.checks[proceedingComplete] = s.wSubsetProceeding != 2;
-    values.checks[proceedingShifted] = s.wSubsetProceeding == 2;
-    values.texts[initPosition] = shownPosition;
+    for (std::int32_t id = singleRandom; id <= shiftedComplete; ++id)
+        values.checks[id] = id == singleRandom + employment - 1;
+    values.checks[proceedingComplete] = proceeding == 1;
+    values.checks[proceedingShifted] = proceeding == 2;
+    values.texts[initPosition] = decimal(s.wSubsetInitPosition);
 
-    // The working choices start as the settings: OK without a click keeps them.
-    std::uint16_t employment = s.wSubsetEmployment, proceeding = s.wSubsetProceeding;
     const DialogClick onClick = [&](std::int32_t id, DialogValues&) {
         if (id >= singleRandom && id <= shiftedComplete) employment = static_cast<std::uint16_t>(id - singleRandom + 1);
         if (id == proceedingComplete) proceeding = 1;
@@ -384,11 +345,10 @@ bool runSubsetSettingsDialog(Window& window, AppState& s)
     };
     if (!window.dialogs.runDialog(description, values, onClick, {})) return false;
 
+    // The edit is disabled: the position stays the one it showed, whatever text a script
+    // may have put there.
     s.wSubsetEmployment = employment;
     s.wSubsetProceeding = proceeding;
-    // The edit is disabled: the position written back is the one it showed, whatever
-    // text a script may have put there.
-    s.wSubsetInitPosition = static_cast<std::uint16_t>(readNumber(shownPosition));
     return true;
 }
 
@@ -402,18 +362,18 @@ bool runDrawingSettingsDialog(Window& window, AppState& s)
          checkBox(highlightDetected, "highlight detected pulses"), checkBox(specialGraphSize, "special graph size"),
          groupBox(" Highlight detected tuples "), radio(dottedFrame, "dotted frame", highlightGroup),
          radio(colouredBackground, "coloured background", highlightGroup), radio(noHighlight, "none", highlightGroup)}};
+    // The working values start as the controls show them (a highlight other than 0 and 1
+    // shows "coloured background", 2): OK applies what the dialog shows.
+    const auto shownFlag = [](std::int32_t flag) { return flag != 0 ? 1 : 0; };
+    std::int32_t frame = shownFlag(s.dwFrameGraphFields), shaded = shownFlag(s.dwShadedOriginalPulses),
+                 highlight = shownFlag(s.dwHighlightDetectedPulses), special = shownFlag(s.dwSpecialGraphSize);
+    std::uint16_t tuples = s.wTupleHighlight <= 1 ? s.wTupleHighlight : std::uint16_t{2};
     DialogValues values;
-    values.checks = {{frameGraphFields, s.dwFrameGraphFields != 0},
-                     {shadedOriginal, s.dwShadedOriginalPulses != 0},
-                     {highlightDetected, s.dwHighlightDetectedPulses != 0},
-                     {specialGraphSize, s.dwSpecialGraphSize != 0},
-                     {dottedFrame, s.wTupleHighlight == 1},
-                     {colouredBackground, s.wTupleHighlight != 0 && s.wTupleHighlight != 1},
-                     {noHighlight, s.wTupleHighlight == 0}};
+    values.checks = {{frameGraphFields, frame != 0},  {shadedOriginal, shaded != 0},
+                     {highlightDetected, highlight != 0}, {specialGraphSize, special != 0},
+                     {dottedFrame, tuples == 1},       {colouredBackground, tuples == 2},
+                     {noHighlight, tuples == 0}};
 
-    std::int32_t frame = s.dwFrameGraphFields, shaded = s.dwShadedOriginalPulses,
-                 highlight = s.dwHighlightDetectedPulses, special = s.dwSpecialGraphSize;
-    std::uint16_t tuples = s.wTupleHighlight;
     const DialogClick onClick = [&](std::int32_t id, DialogValues& shown) {
         if (id == frameGraphFields) frame = checkedFlag(shown, id);
         if (id == shadedOriginal) shaded = checkedFlag(shown, id);
@@ -450,21 +410,24 @@ bool runStatisticsDialog(Window& window, AppState& s, bool withRecognition)
     if (withRecognition) description.controls.push_back(checkBox(boundsIncluded, "bounds incl."));
 
     // Handling 3 has a radio only in the dialog with recognition; elsewhere it shows
-    // "restoring error", like every other unknown case.
-    const bool showsRecognition = withRecognition && s.dwHandlingCase == 3;
+    // "restoring error", like every other unknown case. The working choices start as the
+    // controls show them, so that OK applies what the dialog shows: the view then draws
+    // that error, not a recognition error the dialog did not offer.
+    const bool knownHandling = s.dwHandlingCase == 2 || (withRecognition && s.dwHandlingCase == 3);
+    StatisticsChoice choice{knownHandling ? s.dwHandlingCase : 1, s.dwViewCase == 2 ? 2 : 1,
+                            s.dwFixedUpperBound != 0 ? 1 : 0, s.dwBoundsIncluded != 0 ? 1 : 0};
     DialogValues values;
-    values.checks = {{restoringError, s.dwHandlingCase != 2 && !showsRecognition},
-                     {detectionError, s.dwHandlingCase == 2},
-                     {componentwise, s.dwViewCase != 2},
-                     {summaryView, s.dwViewCase == 2},
-                     {fixedUpperBound, s.dwFixedUpperBound != 0}};
+    values.checks = {{restoringError, choice.handling == 1},
+                     {detectionError, choice.handling == 2},
+                     {componentwise, choice.view == 1},
+                     {summaryView, choice.view == 2},
+                     {fixedUpperBound, choice.fixedBound != 0}};
     if (withRecognition) {
-        values.checks[recognitionError] = showsRecognition;
-        values.checks[boundsIncluded] = s.dwBoundsIncluded != 0;
+        values.checks[recognitionError] = choice.handling == 3;
+        values.checks[boundsIncluded] = choice.boundsIncluded != 0;
     }
     values.texts[upperBound] = formatFraction(s.dUpperBound);
 
-    StatisticsChoice choice{s.dwHandlingCase, s.dwViewCase, s.dwFixedUpperBound, s.dwBoundsIncluded};
     const DialogClick onClick = [&choice](std::int32_t id, DialogValues& shown) {
         if (id == restoringError) choice.handling = 1;
         if (id == detectionError) choice.handling = 2;
@@ -482,7 +445,7 @@ bool runStatisticsDialog(Window& window, AppState& s, bool withRecognition)
     s.dwHandlingCase = choice.handling;
     s.dwViewCase = choice.view;
     s.dwFixedUpperBound = choice.fixedBound;
-    if (choice.fixedBound != 0) s.dUpperBound = readFraction(values.text(upperBound));
+    if (choice.fixedBound != 0) s.dUpperBound = readDecimalFraction(values.text(upperBound)).value_or(s.dUpperBound);
     if (withRecognition) s.dwBoundsIncluded = choice.boundsIncluded;
     return true;
 }

@@ -64,24 +64,11 @@ bool runDrawingSettingsDialog(Window& window, AppState& state);
 bool runStatisticsDialog(Window& window, AppState& state, bool withRecognition);
 
 // Number lists of the dialogs: the numbers joined by "," ("%d," each, the last comma
-// removed); read back by taking a number, then skipping through the next "," or " ",
-// `count` times, from at most 99 characters of the text. Every "," and " " ends a field,
-// so two separators in a row read a 0 between them, and entries past the end of the text
-// read 0. readTypedNumbers gives each number as readNumber reads it; readNumberList keeps
-// its low 16 bits.
+// removed). Read back as entries: the text up to the next "," or " ", then the text after
+// that separator, from at most 99 characters of the text, until `count` entries are read
+// or the text ends. Every "," and " " ends an entry, so two separators in a row hold an
+// empty entry between them; a text that ends early holds fewer entries.
 std::string formatNumberList(const std::uint16_t* numbers, std::int32_t count);
-std::vector<std::int32_t> readTypedNumbers(const std::string& text, std::int32_t count);
-void readNumberList(const std::string& text, std::uint16_t* numbers, std::int32_t count);
-
-// A number as the dialogs read it: the decimal digits at the very start of the text
-// (after an optional sign; blanks are not skipped), 0 when there are none, saturated at
-// the 32-bit limits. The dialogs check the number as read, before it is kept in the
-// width of its setting.
-std::int32_t readNumber(const std::string& text);
-
-// The refusal of a fixed upper bound typed into the statistics dialogs that the graph
-// cannot use, the text read as a decimal fraction as strtod reads it in the "C" locale
-// (leading blanks, an optional sign, the longest number; 0 when there is none).
-std::string checkUpperBoundText(const std::string& text);
+std::vector<std::string> readTypedEntries(const std::string& text, std::int32_t count);
 
 } // namespace mirokel

@@ -39,8 +39,29 @@ bool refillSequence(Application& app, std::uint16_t*& sequence, std::uint16_t& s
     return true;
 }
 
-// 205: a new etalon sequence drawn from the list in use.
+// Performs `work` as one run and keeps its record: the streams and the time when it
+// starts, the settings that decided it and the time when it ends.
+template <class Work>
+void recordRun(Application& app, Work work)
+{
+    RunRecord record;
+    record.streams = app.state.streams;
+    record.started = app.clock.secondsNow();
+    work();
+    record.settings = runSettingsOf(app.state, false);
+    record.finished = app.clock.secondsNow();
+    app.runs.record = std::move(record);
+}
+
+void buildNextData(Application& app);
+
+// 205: a new etalon sequence drawn from the list in use, and the run on it.
 void nextData(Application& app)
+{
+    recordRun(app, [&app] { buildNextData(app); });
+}
+
+void buildNextData(Application& app)
 {
     AppState& s = app.state;
     app.runs.last = "next";
@@ -278,7 +299,7 @@ bool runProcessingCommand(Application& app, std::uint16_t id)
         s.wResultKind = result_kind::series;
         app.runs.last = "same";
         ++app.runs.same;
-        process(app);
+        recordRun(app, [&app] { process(app); });
         return true;
     case command::debuggingRepeat:
         s.dwDebugRepeat = 1;

@@ -5,12 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <sstream>
-
-#ifndef MIROKEL_VERSION
-#define MIROKEL_VERSION "unknown"
-#endif
 
 namespace mirokel {
 
@@ -50,22 +45,104 @@ void writePretender(JsonWriter& w, const ChainsHeader& c, std::int64_t i)
     w.endObject();
 }
 
-void writeState(JsonWriter& w, const AppState& s)
+template <class T>
+JsonWriter& writeList(JsonWriter& w, const std::vector<T>& values)
+{
+    const auto count = static_cast<std::int64_t>(values.size());
+    return w.array(values.data(), count, count);
+}
+
+void writeState(JsonWriter& w, const StateFields& s)
 {
     w.beginObject();
-    w.member("taskType", s.wTaskType);
-    w.member("seriesType", s.wSeriesType);
-    w.member("processingMode", s.wProcessingMode);
-    w.member("viewMode", s.dwViewMode);
-    w.member("resultKind", s.wResultKind);
-    w.member("impulseQuantity", s.wImpulseQuantity);
-    w.member("seriesLength", s.dwSeriesLength);
-    w.member("noiseLevel", s.wNoiseLevel);
-    w.member("lostDataLevel", s.wLostDataLevel);
-    w.member("makeEnergyLevel", s.wMakeEnergyLevel);
-    w.member("procEnergyLevel", s.wProcEnergyLevel);
-    w.key("requiredList").array(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity);
+    w.member("taskType", s.taskType);
+    w.member("seriesType", s.seriesType);
+    w.member("processingMode", s.processingMode);
+    w.member("viewMode", s.viewMode);
+    w.member("resultKind", s.resultKind);
+    w.member("impulseQuantity", s.impulseQuantity);
+    w.member("seriesLength", s.seriesLength);
+    w.member("noiseLevel", s.noiseLevel);
+    w.member("lostDataLevel", s.lostDataLevel);
+    w.member("makeEnergyLevel", s.makeEnergyLevel);
+    w.member("procEnergyLevel", s.procEnergyLevel);
+    writeList(w.key("requiredList"), s.requiredList);
     w.endObject();
+}
+
+void writeSettings(JsonWriter& w, const RunSettings& r)
+{
+    w.beginObject();
+    w.member("seriesType", r.seriesType);
+    w.member("taskType", r.taskType);
+    w.member("processingMode", r.processingMode);
+    w.member("length", r.length);
+    w.member("impulseSize", r.impulseSize);
+    w.member("tmin", r.tmin);
+    w.member("tmax", r.tmax);
+    w.member("pulses", r.pulses);
+    w.member("minPulses", r.minPulses);
+    w.member("maxPulses", r.maxPulses);
+    w.member("noise", r.noise);
+    w.member("lost", r.lost);
+    w.member("makeEnergy", r.makeEnergy);
+    w.member("procEnergy", r.procEnergy);
+    w.member("amplitude", r.amplitude);
+    writeList(w.key("etalons"), r.etalons);
+    writeList(w.key("subset"), r.subset);
+    w.key("reserved").beginArray();
+    for (const std::vector<std::int32_t>& tuple : r.reserved) writeList(w, tuple);
+    w.endArray();
+    w.member("employment", r.employment);
+    w.member("initPosition", r.initPosition);
+    w.member("proceeding", r.proceeding);
+    if (r.simulation) {
+        w.member("pulsesIncrement", r.grid.pulsesIncrement);
+        w.member("noiseInitial", r.grid.noiseInitial);
+        w.member("noiseSteps", r.grid.noiseSteps);
+        w.member("noiseIncrement", r.grid.noiseIncrement);
+        w.member("repeats", r.grid.repeats);
+    }
+    w.endObject();
+}
+
+void writeStreams(JsonWriter& w, const RandomStreams& r)
+{
+    w.beginObject();
+    w.member("randomEtalons", r.wSeedRandomEtalons);
+    w.member("placement", r.wSeedPlacement);
+    w.member("cutStart", r.wSeedCutStart);
+    w.member("cutEnd", r.wSeedCutEnd);
+    w.member("pulseCount", r.wSeedPulseCount);
+    w.member("subsetShift", r.wSeedSubsetShift);
+    w.member("subsetRepeat", r.wSeedSubsetRepeat);
+    w.member("noise", r.wNoiseSeed);
+    w.member("sequence", r.dwSequenceState);
+    w.endObject();
+}
+
+void writeRunRecord(JsonWriter& w, const RunRecord& record)
+{
+    w.beginObject();
+    w.key("program").text(programName().c_str());
+    writeSettings(w.key("settings"), record.settings);
+    writeStreams(w.key("streams"), record.streams);
+    w.key("started").text(isoUtcTime(record.started).c_str());
+    w.key("finished").text(isoUtcTime(record.finished).c_str());
+    w.endObject();
+}
+
+// "# key: value" lines of an object's members, nested keys joined by dots.
+void writeCommentLines(std::ostream& out, const Json& object, const std::string& prefix)
+{
+    for (const auto& [key, value] : object.items()) {
+        if (value.is_object()) {
+            writeCommentLines(out, value, prefix + key + ".");
+            continue;
+        }
+        out << "# " << prefix << key << ": " << (value.is_string() ? value.get<std::string>() : jsonText(value))
+            << '\n';
+    }
 }
 
 void writeSeries(JsonWriter& w, const SeriesHeader* series)
@@ -152,27 +229,28 @@ std::string arrayText(const T* values, std::int64_t count, std::int64_t capacity
 
 } // namespace
 
-std::string runLineJson(const char* command, std::int64_t index, const AppState& state)
+std::string runLineJson(const char* command, std::int64_t index, const AppState& state, const RunRecord& run)
 {
     std::string text;
     JsonWriter w(text);
     w.beginObject();
     w.key("command").text(command);
     w.member("index", index);
-    writeState(w.key("state"), state);
+    writeState(w.key("state"), stateFieldsOf(state));
     writeSeries(w.key("series"), state.lpSeriesHeader);
     writeChains(w.key("chains"), state.lpChainsHeader);
+    writeRunRecord(w.key("run"), run);
     w.endObject();
     return text;
 }
 
-std::string simulationJson(const AppState& state, const RestErrorHeader& e, double elapsedSeconds)
+std::string simulationJson(const SimulationRecord& record, const RestErrorHeader& e, double elapsedSeconds)
 {
     constexpr double millisecondsPerSecond = 1000.0;
     std::string text;
     JsonWriter w(text);
     w.beginObject();
-    writeState(w.key("state"), state);
+    writeState(w.key("state"), record.state);
     w.key("pulseValues").array(e.wPulseValues, e.wVariousPulses, e.wReservedPulses);
     w.key("noiseLevels").array(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels);
     writeTable(w.key("errors"), e.lpErrors, e);
@@ -184,6 +262,7 @@ std::string simulationJson(const AppState& state, const RestErrorHeader& e, doub
     w.key("taskName").text(e.lpTaskName);
     w.key("seriesName").text(e.lpSeriesName);
     w.key("elapsedSeconds").number(std::round(elapsedSeconds * millisecondsPerSecond) / millisecondsPerSecond);
+    writeRunRecord(w.key("run"), record.run);
     w.endObject();
     return text;
 }
@@ -202,26 +281,18 @@ void writeSimulationCsv(std::ostream& out, const RestErrorHeader& e)
     }
 }
 
-std::string simulationCsvComments(const AppState& s, const RestErrorHeader& e)
+std::string runRecordJson(const RunRecord& record)
 {
-    auto localTime = [](std::int64_t seconds) {
-        const auto time = static_cast<std::time_t>(seconds);
-        std::tm local{};
-        char text[32] = "";
-        if (localtime_r(&time, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-        return std::string(text);
-    };
+    std::string text;
+    JsonWriter w(text);
+    writeRunRecord(w, record);
+    return text;
+}
+
+std::string runCsvComments(const Json& run)
+{
     std::ostringstream out;
-    out << "# mirokel " << MIROKEL_VERSION << '\n';
-    out << "# settings: series type " << e.wSeriesType << ", processing mode " << e.wProcessingMode << ", task "
-        << (e.lpTaskName ? e.lpTaskName : "-") << ", series " << (e.lpSeriesName ? e.lpSeriesName : "-")
-        << ", series length " << s.dwSeriesLength << ", Tmin " << s.wTmin << ", Tmax " << s.wTmax
-        << ", make energy " << e.wMakeEnergy << ", proc energy " << e.wProcEnergy << ", etalons in use "
-        << arrayText(s.lpRequiredList, s.wRequiredCount, s.wRequiredCapacity) << '\n';
-    out << "# grid: pulses " << arrayText(e.wPulseValues, e.wVariousPulses, e.wReservedPulses)
-        << ", noise levels " << arrayText(e.lpNoiseLevels, e.wNoiseLevels, e.wReservedLevels) << ", repeats "
-        << e.repeats << '\n';
-    out << "# run: from " << localTime(s.dwSimStartTime) << " to " << localTime(s.dwSimEndTime) << '\n';
+    if (run.is_object()) writeCommentLines(out, run, "");
     return out.str();
 }
 

@@ -40,19 +40,20 @@ std::optional<std::string> contentsFor(const Application& app, const std::string
     const AppState& s = app.state;
     if (hasStatistics(s)) {
         const RestErrorHeader& errors = *s.lpRestErrorHeader;
+        const RunRecord& run = s.simulationRecord.run;
         if (endsWithIgnoringCase(name, ".csv")) {
             std::ostringstream csv;
-            csv << simulationCsvComments(s, errors);
+            csv << runCsvComments(Json::parse(runRecordJson(run)));
             writeSimulationCsv(csv, errors);
             return csv.str();
         }
-        const auto seconds = static_cast<double>(s.dwSimEndTime - s.dwSimStartTime);
-        if (endsWithIgnoringCase(name, ".json")) return simulationJson(s, errors, seconds) + "\n";
+        const auto seconds = static_cast<double>(run.finished - run.started);
+        if (endsWithIgnoringCase(name, ".json")) return simulationJson(s.simulationRecord, errors, seconds) + "\n";
         return std::nullopt;
     }
     const bool next = std::string_view(app.runs.last) == "next";
     const std::int64_t index = (next ? app.runs.next : app.runs.same) - 1;
-    if (endsWithIgnoringCase(name, ".json")) return runLineJson(app.runs.last, index, s) + "\n";
+    if (endsWithIgnoringCase(name, ".json")) return runLineJson(app.runs.last, index, s, app.runs.record) + "\n";
     return std::nullopt;
 }
 

@@ -156,9 +156,26 @@ void reportIncompleteRun(Application& app, const SimulationReach& reach)
     showMessage(app.window, text, " Statistical Simulation ", cancelled ? MessageIcon::information : MessageIcon::exclamation);
 }
 
+// Publishes a completed run: its tables replace the previous ones, and its record (with a
+// copy of the series as the run left it, which the statistics view draws from) replaces
+// the previous record. False, with the previous results kept, when the copy cannot be made.
+bool publish(Application& app, RestErrorHeader* fresh, RunRecord& run)
+{
+    AppState& s = app.state;
+    SeriesHeader* series = copySeriesHeader(app.window, *s.lpSeriesHeader, nullptr);
+    if (series == nullptr) return false;
+    run.started = s.dwSimStartTime;
+    run.finished = s.dwSimEndTime;
+    freeRestErrHeader(app.window, std::exchange(s.lpRestErrorHeader, fresh));
+    freeSeriesHeader(s.simulationRecord.series);
+    s.simulationRecord.run = std::move(run);
+    s.simulationRecord.series = series;
+    return true;
+}
+
 // The working series, a fresh error record and the run. True when the run completed and
 // its results replaced the previous ones; otherwise its message has been shown.
-bool prepareAndRun(Application& app)
+bool prepareAndRun(Application& app, RunRecord& run)
 {
     AppState& s = app.state;
     s.lpSeriesHeader = getCutOffSeriesHeader(app.window, s.wAlphabetSize, s.wImpulseSize, s.wTmin, s.wTmax,
@@ -190,8 +207,9 @@ bool prepareAndRun(Application& app)
         reportIncompleteRun(app, context.reach);
         return false;
     }
-    freeRestErrHeader(app.window, std::exchange(s.lpRestErrorHeader, fresh));
-    return true;
+    if (publish(app, fresh, run)) return true;
+    freeRestErrHeader(app.window, fresh);
+    return false;
 }
 
 // 40012. The run fills a fresh error record that replaces the previous one only when the
@@ -209,11 +227,13 @@ void simulate(Application& app)
     enterParameters(app);
     if (s.dwDialogAccepted == 0) return;
     showMessage(app.window, summaryText(s), "getPulseEstAsRepeats");
-    if (!prepareAndRun(app)) {
+    RunRecord run{runSettingsOf(s, true), s.streams, 0, 0};
+    if (!prepareAndRun(app, run)) {
         undo.restore(s);
         return;
     }
     showSimulation(app);
+    s.simulationRecord.state = stateFieldsOf(s);
 }
 
 // 40015: the statistics dialog of the task type, the view selector, and the repaint.

@@ -133,6 +133,8 @@ void shutDownApplication(Window& window, AppState& s)
     s.lpChainsHeader = nullptr;
     freeRestErrHeader(window, s.lpRestErrorHeader);
     s.lpRestErrorHeader = nullptr;
+    freeSeriesHeader(s.simulationRecord.series);
+    s.simulationRecord = {};
     releaseSubsetPanel(s);
     freeParamsHeader(s.lpParamsHeader);
     s.lpParamsHeader = nullptr;

@@ -26,4 +26,7 @@ int mergeCommand(const CommandLine& line);
 // the picture written to --out.
 int snapshotCommand(const CommandLine& line);
 
+// `detect`: the search of the task on the caller's series and etalons files; one JSON object.
+int detectCommand(const CommandLine& line);
+
 } // namespace mirokel::cli

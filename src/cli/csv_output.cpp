@@ -21,10 +21,11 @@ std::string CsvOutput::prepare(const std::optional<std::string>& path, const std
     return {};
 }
 
-bool CsvOutput::write(const RestErrorHeader& errors) const
+bool CsvOutput::write(const RestErrorHeader& errors, const std::string& comments) const
 {
     if (!target) return true;
     std::ostringstream csv;
+    csv << comments;
     writeSimulationCsv(csv, errors);
     if (std::string fault = writeOutputFile(*target, csv.str()); !fault.empty()) {
         printError("the CSV file was not written: " + fault);

@@ -17,8 +17,9 @@ public:
     // the CSV must not replace. Empty, or the refusal.
     std::string prepare(const std::optional<std::string>& path, const std::vector<std::string>& inputs = {});
 
-    // Writes the tables' CSV when a path was given; false after saying why on standard error.
-    bool write(const RestErrorHeader& errors) const;
+    // Writes the CSV when a path was given: the comment lines of the run's record, then the
+    // tables; false after saying why on standard error.
+    bool write(const RestErrorHeader& errors, const std::string& comments) const;
 
 private:
     std::optional<OutputTarget> target;

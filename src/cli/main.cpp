@@ -17,6 +17,7 @@ int runSubcommand(const mirokel::cli::CommandLine& line)
     case Subcommand::simulate: return simulateCommand(line);
     case Subcommand::merge: return mergeCommand(line);
     case Subcommand::snapshot: return snapshotCommand(line);
+    case Subcommand::detect: return detectCommand(line);
     }
     return exitFailed;
 }

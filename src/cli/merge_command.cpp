@@ -26,7 +26,9 @@ namespace mirokel::cli {
 namespace {
 
 constexpr double longestSeconds = 1e9; // a shard's time, far beyond any run
-constexpr std::size_t shardDepth = 4;  // arrays and objects nested in a shard: itself, the sums, a table, a row
+// Arrays and objects nested in a shard: itself, the sums, a table, a row; or itself, the
+// run's record, its settings, the reserved tuples, a tuple.
+constexpr std::size_t shardDepth = 5;
 // Sums of the restoring and detection errors stay within this magnitude, in a shard and
 // added over the shards: far above what a grid of 16-bit repeats can give (below 2^56),
 // and far enough below 2^63 that neither the sum of two nor the tables' rounding overflow.
@@ -232,6 +234,8 @@ nlohmann::json gridOf(const Json& shard)
 {
     Json grid = shard;
     for (const char* key : {"shard", "sums", "elapsedSeconds"}) grid.erase(key);
+    if (grid.contains("run") && grid["run"].is_object())
+        for (const char* key : {"started", "finished"}) grid["run"].erase(key);
     return nlohmann::json::parse(grid.dump());
 }
 
@@ -300,7 +304,7 @@ RestErrorHeader* mergedErrors(Window& window, const Json& grid, const Simulation
 
 // What simulate prints, in its order: the tables where the shards have their sums, the
 // shards' times added up.
-Json mergedJson(const Json& first, const Json& tables, double seconds)
+Json mergedJson(const Json& first, const Json& tables, double seconds, const Json& run)
 {
     Json merged = Json::object();
     for (const auto& [key, value] : first.items()) {
@@ -309,11 +313,31 @@ Json mergedJson(const Json& first, const Json& tables, double seconds)
             for (const char* table : {"errors", "detErrors", "recErrors"}) merged[table] = tables[table];
         } else if (key == "elapsedSeconds") {
             merged[key] = std::round(seconds * 1000.0) / 1000.0;
+        } else if (key == "run") {
+            merged[key] = run;
         } else {
             merged[key] = value;
         }
     }
     return merged;
+}
+
+// The record of the whole run: the shards' common record, from the earliest start to the
+// latest end (the times are ISO 8601 texts of one form, ordered as texts).
+Json mergedRun(const std::vector<Shard>& shards)
+{
+    const Json& first = shards[0].json;
+    if (!first.contains("run") || !first["run"].is_object()) return nullptr;
+    Json run = first["run"];
+    for (const Shard& s : shards) {
+        const Json& other = s.json["run"];
+        for (const auto& [key, earliest] : {std::pair{"started", true}, std::pair{"finished", false}}) {
+            if (!other.contains(key) || !other[key].is_string() || !run[key].is_string()) continue;
+            const std::string time = other[key];
+            if (earliest ? time < run[key].get<std::string>() : time > run[key].get<std::string>()) run[key] = time;
+        }
+    }
+    return run;
 }
 
 } // namespace
@@ -343,8 +367,10 @@ int mergeCommand(const CommandLine& line)
         printError("no memory for the merged tables");
         return exitFailed;
     }
-    const Json tables = Json::parse(simulationJson(AppState{}, *errors, 0));
-    const bool written = printJsonLine(mergedJson(shards[0].json, tables, seconds)) && csv.write(*errors);
+    const Json tables = Json::parse(simulationJson(SimulationRecord{}, *errors, 0));
+    const Json run = mergedRun(shards);
+    const bool written =
+        printJsonLine(mergedJson(shards[0].json, tables, seconds, run)) && csv.write(*errors, runCsvComments(run));
     freeRestErrHeader(scripted.window(), errors);
     return written ? exitDone : exitFailed;
 }

@@ -35,11 +35,13 @@ constexpr const char* synopsis =
     "  mirokel-cli merge    SHARD.json... [--csv FILE]\n"
     "  mirokel-cli snapshot [settings] [grid] [--runs K] [--view alphabet|series|subsets|params|stats]\n"
     "                       [--size WxH] --out FILE.bmp|FILE.pcx|FILE.png|FILE.svg\n"
+    "  mirokel-cli detect   --series FILE --etalons FILE --tmin T --tmax T [--task detection|recognition|joint]\n"
+    "                       [--pulses K] [--energy P] [--tuples \"L1;L2\"] [--chains N]\n"
     "  mirokel-cli --help | --version\n"
     "The settings may come before or after the subcommand; mirokel-cli --help lists them.";
 
 constexpr const char* usageLine =
-    "Usage: mirokel-cli run|simulate|merge|snapshot [settings] [options]; see mirokel-cli --help";
+    "Usage: mirokel-cli run|simulate|merge|snapshot|detect [settings] [options]; see mirokel-cli --help";
 
 constexpr const char* settingsGroup =
     "Settings of run, simulate and snapshot (before or after the subcommand), applied in this order";
@@ -242,7 +244,7 @@ void addSnapshotOptions(CLI::App& snapshot, SnapshotOptions& o)
                         "of pulses\"), params (\" View series parameters...\") or stats (the\n"
                         "simulation of simulate, then \" Show Statistical Simulation\")")
         ->type_name("VIEW");
-    snapshot.add_option("--size", o.size, "Client area in pixels (default 1280x960, at least 800x600)")
+    snapshot.add_option("--size", o.size, "Client area in pixels (default 1280x960, at least 798x420)")
         ->type_name("WxH");
     snapshot.add_option("--out", o.outPath,
                         "The picture: .bmp and .pcx as \" Save image as...\" writes them,\n"
@@ -259,6 +261,46 @@ void addSnapshotOptions(CLI::App& snapshot, SnapshotOptions& o)
                 "A fixed upper bound of the graph (\"fixed upper bound\" checked)")
         ->type_name("X")
         ->group(show);
+}
+
+void addDetectOptions(CLI::App& detect, DetectOptions& o)
+{
+    detect.add_option("--series", o.seriesPath,
+                      "The series: one number per line (text, or a CSV column with an optional\n"
+                      "heading), or a 16-bit mono PCM WAV")
+        ->type_name("FILE")
+        ->required();
+    detect.add_option("--etalons", o.etalonsPath, "The etalons: one per line, comma-separated, all of one length")
+        ->type_name("FILE")
+        ->required();
+    addNumber(detect, "--tmin", [&o](std::int64_t t) { o.tmin = t; }, "Least distance between pulse starts, samples", "T")
+        ->required();
+    addNumber(detect, "--tmax", [&o](std::int64_t t) { o.tmax = t; }, "Greatest distance between pulse starts", "T")
+        ->required();
+    detect.add_option("--task", o.task,
+                      "detection (pulses of the first etalon), recognition (every pulse the\n"
+                      "same etalon, which one unknown) or joint (each pulse any etalon;\n"
+                      "default); or the task type 1, 2 or 4")
+        ->type_name("TASK");
+    addNumber(detect, "--pulses", o.pulses, "The pulse count, when known (default: unknown count)", "K");
+    addNumber(detect, "--energy", [&o](std::int64_t p) { o.energy = p; },
+              "Least share of an etalon's energy a pulse keeps, percent (default\n"
+              "100: whole pulses; below 100 cut-off parts are admitted)", "P");
+    detect.add_option_function<std::string>(
+              "--tuples",
+              [&o](const std::string& text) {
+                  o.tuples = parseListOfLists(text);
+                  if (!o.tuples)
+                      throw CLI::ConversionError("--tuples: \"" + text +
+                                                 "\" is not a ';'-separated list of comma-separated numbers");
+              },
+              "Tuples of etalon line numbers: detection of the one tuple with --task\n"
+              "detection, recognition among them with --task recognition")
+        ->type_name("\"L1;L2;...\"");
+    addNumber(detect, "--chains", [&o](std::int64_t n) { o.chains = n; }, "Ranked chains printed (default 1: the best)",
+              "N");
+    addNumber(detect, "--proceeding", [&o](std::int64_t k) { o.proceeding = k; },
+              "Tuple phase: 1 complete (default), 2 probably shifted complete", "K");
 }
 
 } // namespace
@@ -343,6 +385,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv)
     addGridOptions(*snapshot, line.simulate);
     addSnapshotOptions(*snapshot, line.snapshot);
 
+    CLI::App* detect = app.add_subcommand(
+        "detect", "Run the search the routine table chooses for --task (and --tuples) on the series of\n"
+                  "--series with the etalons of --etalons, known count with --pulses, unknown without;\n"
+                  "print one JSON object with the detected pulses, their measure and the run record");
+    addDetectOptions(*detect, line.detect);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -359,6 +407,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv)
     if (simulate->parsed()) line.subcommand = Subcommand::simulate;
     if (merge->parsed()) line.subcommand = Subcommand::merge;
     if (snapshot->parsed()) line.subcommand = Subcommand::snapshot;
+    if (detect->parsed()) line.subcommand = Subcommand::detect;
     outcome.proceed = true;
     return outcome;
 }

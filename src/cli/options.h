@@ -78,7 +78,22 @@ struct SnapshotOptions {
     std::optional<std::string> upperBound; // a fixed upper bound, as typed
 };
 
-enum class Subcommand { run, simulate, merge, snapshot };
+// `detect`: the searches on the caller's files. The task is a name (detection, recognition,
+// joint) or its task-type code; the tuples are 1-based line numbers of the etalons file.
+struct DetectOptions {
+    std::string seriesPath;
+    std::string etalonsPath;
+    std::int64_t tmin = 0;
+    std::int64_t tmax = 0;
+    std::string task = "joint";
+    std::optional<std::int64_t> pulses;          // absent: unknown count
+    std::int64_t energy = 100;                   // percent
+    std::optional<std::vector<NumberList>> tuples;
+    std::int64_t chains = 1;
+    std::int64_t proceeding = 1;
+};
+
+enum class Subcommand { run, simulate, merge, snapshot, detect };
 
 struct CommandLine {
     Subcommand subcommand = Subcommand::run;
@@ -87,6 +102,7 @@ struct CommandLine {
     SimulateOptions simulate;
     MergeOptions merge;
     SnapshotOptions snapshot;
+    DetectOptions detect;
 };
 
 constexpr std::int64_t mostShards = 1000000; // the largest N of --shard K/N

@@ -47,7 +47,7 @@ int runCommand(const CommandLine& line)
         session.app().seriesRefused = false;
         onCommand(session.app(), id);
         noteUnprocessedTuples(state, noted);
-        failed = !printJsonLine(runLineJson(name, index, state)) || state.lpSeriesHeader == nullptr ||
+        failed = !printJsonLine(runLineJson(name, index, state, session.app().runs.record)) || state.lpSeriesHeader == nullptr ||
                  state.lpChainsHeader == nullptr || session.app().seriesRefused;
     };
     for (std::int64_t i = 0; i < line.run.runs && !failed; ++i) perform(command::processingNextData, "next", i);

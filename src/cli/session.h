@@ -1,7 +1,7 @@
 // One headless run of the application: the scripted window (its dialogs answered from a
 // queue), the state and the clock, and the start-up as the window performs it. Message
 // boxes go to standard error the moment they are shown, so that a summary appears
-// before the long run it announces.
+// before the long run it announces, or to the message box the session is given.
 #pragma once
 
 #include "app/application.h"
@@ -16,7 +16,9 @@ namespace mirokel::cli {
 
 class Session {
 public:
-    Session() = default;
+    Session() : Session(printing) {}
+    // Message boxes go to `messages` (which must outlive the session) instead.
+    explicit Session(MessageBox& messages) : messageBox(messages) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     // Releases everything the state owns.
@@ -31,6 +33,9 @@ public:
     // scripted dialogs record them instead of showing them); how many there were.
     std::size_t forwardRefusals();
 
+    // The dialogs' refusals of typed input recorded so far.
+    const std::vector<RecordedMessage>& refusals() const { return scripted.messages(); }
+
     Application& app() { return application; }
     AppState& state() { return appState; }
     ScriptedDialogs& dialogs() { return scripted.dialogs; }
@@ -39,7 +44,8 @@ public:
 
 private:
     ScriptedWindow scripted;
-    PrintingMessageBox messageBox;
+    PrintingMessageBox printing;
+    MessageBox& messageBox;
     Window handle{messageBox, scripted.services, scripted.dialogs};
     AppState appState;
     SystemClock clock;

@@ -12,6 +12,7 @@
 #include "cli/simulation_run.h"
 #include "engine/simulation.h"
 #include "platform/allocation.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,14 +90,6 @@ std::uint32_t machineCores()
     return cores == 0 ? 1u : cores;
 }
 
-// At most one worker per core: more only share the cores and take memory for their stacks
-// and arenas, which can make a run that fits fail.
-std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
-{
-    if (!asked) return machineCores();
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
-}
-
 // The bytes of output a grid cell takes at most: its three table entries in the JSON text,
 // for a shard the parsed result and its sums besides, and a row of the CSV text.
 std::uint64_t outputBytesPerCell(const SimulateOptions& o)
@@ -105,7 +98,16 @@ std::uint64_t outputBytesPerCell(const SimulateOptions& o)
     return jsonText + (o.shardCount > 0 ? parsedShard : 0) + (o.csvPath ? csvRow : 0);
 }
 
-// Refuses, before the run, a grid whose tables the machine cannot hold; empty when they fit.
+} // namespace
+
+// At most one worker per core: more only share the cores and take memory for their stacks
+// and arenas, which can make a run that fits fail.
+std::uint32_t workerThreads(const std::optional<std::int64_t>& asked)
+{
+    if (!asked) return machineCores();
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(*asked, 1, machineCores()));
+}
+
 std::string checkGridMemory(const SettingOptions& settings, const SimulateOptions& o, const AppState& state)
 {
     const DialogPulseCounts shown = dialogPulseCounts(settings, state);
@@ -123,8 +125,6 @@ std::string checkGridMemory(const SettingOptions& settings, const SimulateOption
                       static_cast<long long>(points), static_cast<long long>(levels),
                       static_cast<double>(needed) / gib, static_cast<double>(usable) / gib);
 }
-
-} // namespace
 
 void queueSimulationAnswers(ScriptedDialogs& dialogs, const SettingOptions& settings, const GridOptions& grid)
 {
@@ -158,8 +158,8 @@ Json sumsTable(const std::vector<Value>& cells, std::size_t points)
     return table;
 }
 
-// What one shard prints: the result of simulate with the share and its sums in place of
-// the three tables, which only the sums of every share give.
+} // namespace
+
 Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t index, std::int64_t count)
 {
     const std::size_t points = result["pulseValues"].size();
@@ -176,8 +176,6 @@ Json shardJson(const Json& result, const SimulationSums& sums, std::int64_t inde
     }
     return shard;
 }
-
-} // namespace
 
 double runSimulation(Session& session, const std::optional<std::int64_t>& threads)
 {
@@ -197,7 +195,7 @@ double runSimulation(Session& session, const std::optional<std::int64_t>& thread
     bar.finish();
     app.simulation.progress = nullptr;
     app.simulation.planning = nullptr;
-    return elapsed.count();
+    return sourceDateEpoch() ? 0.0 : elapsed.count(); // with a fixed time, no time passes
 }
 
 int simulateCommand(const CommandLine& line)
@@ -236,12 +234,13 @@ int simulateCommand(const CommandLine& line)
         printError(interrupted.load() ? "the simulation was interrupted" : "the simulation did not complete");
         return exitFailed;
     }
-    const std::string result = simulationJson(session.state(), *errors, seconds);
+    const SimulationRecord& record = session.state().simulationRecord;
+    const std::string result = simulationJson(record, *errors, seconds);
     const bool printed =
         shard ? printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount))
               : printJsonLine(result);
     if (!printed) return exitFailed;
-    if (!csv.write(*errors)) return exitFailed;
+    if (!csv.write(*errors, runCsvComments(Json::parse(runRecordJson(record.run))))) return exitFailed;
     return exitDone;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/paint_record.h"
 #include "platform/qt/qt_png.h"
 #include "platform/qt/qt_text_engine.h"
+#include "ui/layout.h"
 #include "ui/paint.h"
 
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ namespace mirokel::cli {
 
 namespace {
 
-constexpr std::int32_t leastWidth = 800, leastHeight = 600; // the window's minimum size
+constexpr std::int32_t leastWidth = leastClientWidth, leastHeight = leastClientHeight; // the window's least size
 constexpr std::int32_t greatestSide = 8192;
 
 enum class View { alphabet, series, subsets, params, stats };
@@ -215,6 +216,10 @@ int snapshotCommand(const CommandLine& line)
     char name[] = "mirokel-cli";
     char* argv[] = {name, nullptr};
     const QGuiApplication gui(argc, argv);
+    if (const std::string fault = QtTextEngine::windowFontFault(); !fault.empty()) {
+        printError(fault);
+        return exitFailed;
+    }
 
     Session session;
     if (!session.start()) return exitFailed;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mirokel {
@@ -14,7 +15,12 @@ public:
     virtual std::string localTimeText(std::int64_t seconds) = 0;
 };
 
-// The machine's clock.
+// The time that SOURCE_DATE_EPOCH gives (seconds since the epoch, the reproducible-builds
+// convention), when it is set to a number; then every time shown or written is that time,
+// so that pictures and files are the same from run to run.
+std::optional<std::int64_t> sourceDateEpoch();
+
+// The machine's clock, or SOURCE_DATE_EPOCH when it is set.
 class SystemClock final : public Clock {
 public:
     std::int64_t secondsNow() override;

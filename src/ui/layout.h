@@ -14,6 +14,19 @@ namespace mirokel {
 constexpr std::int32_t buttonFaceWidth = 144;
 constexpr std::int32_t buttonFaceHeight = 32;
 
+// The smallest client area the window admits, pixels, for the window font's line height
+// of 12. Its height is the least at which the top face (Restart above the select face, at
+// B − 168) stays below the third selector box (10 + 20 lines, its frame one pixel lower):
+// 180 + 20 · 12. Its width is the least at which the statistics view of the default
+// simulation, at that height, keeps the labels of its error axis off the lines of its
+// parameters (measured with the window font).
+constexpr std::int32_t leastClientWidth = 798;
+constexpr std::int32_t leastClientHeight = 420;
+
+// 180 + 20 · lineHeight: see above.
+constexpr std::int32_t leastClientHeightFor(std::int32_t lineHeight) { return 180 + 20 * lineHeight; }
+static_assert(leastClientHeight == leastClientHeightFor(12));
+
 struct AlphabetGridShape {
     std::int32_t columns = 2;
     std::int32_t rows = 1;

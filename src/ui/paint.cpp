@@ -93,8 +93,8 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
             s.dwLineHeight,
             s.dwFixedUpperBound != 0,
             s.dUpperBound,
-            s.dwSimStartTime,
-            s.dwSimEndTime,
+            s.simulationRecord.run.started,
+            s.simulationRecord.run.finished,
             &s.dwSimElapsed,
             {s.lpReservedListRect, s.dwReservedCapacity}};
 }
@@ -103,8 +103,13 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
 void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
     if (s.wResultKind == result_kind::statistics) {
-        DrawDetectionArrayZ(window, canvas, clock, s.wAmplitude, s.dwStatView, s.wRequiredCount, s.lpRequiredList,
-                            s.lpRestErrorHeader, s.lpSeriesHeader, statisticsViewSettings(s));
+        // The simulation's own record, not the settings in force now: a change since the run
+        // does not relabel its tables.
+        const SimulationRecord& record = s.simulationRecord;
+        const RunSettings& run = record.run.settings;
+        DrawDetectionArrayZ(window, canvas, clock, run.amplitude, s.dwStatView,
+                            static_cast<std::uint16_t>(run.etalons.size()), run.etalons.data(), s.lpRestErrorHeader,
+                            record.series, statisticsViewSettings(s));
         return;
     }
     if (seriesViewShown(s))
@@ -113,21 +118,32 @@ void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
     s.dwTypeMoreDetails = 0;
 }
 
-void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
+// Keeps what a view draws inside the view's own area (the graph area with the 10-pixel
+// margin above it that its repaints erase, and the frame one pixel outside its right and
+// bottom edges) while it lives: text longer than the view
+// never lands on the selectors or the faces, nor stays behind them after a view change.
+class ViewClip {
+public:
+    ViewClip(Canvas& canvas, const Rect& graph) : canvas(canvas), previous(canvas.clip())
+    {
+        canvas.setClip(previous.intersected(Rect{graph.left, graph.top - 10, graph.right + 2, graph.bottom + 2}));
+    }
+    ~ViewClip() { canvas.setClip(previous); }
+    ViewClip(const ViewClip&) = delete;
+    ViewClip& operator=(const ViewClip&) = delete;
+
+private:
+    Canvas& canvas;
+    ClipRegion previous;
+};
+
+// The view of the view mode, clipped to its area.
+void drawViewInItsArea(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
-    // The Tmin entry belongs to the series parameters view: however the view was left, it
-    // does not stay over another.
-    if (s.dwViewMode != view_mode::seriesParams) window.services.hideTminEdit();
+    const ViewClip clip(canvas, s.rcGraph);
     switch (s.dwViewMode) {
-    case view_mode::alphabet:
-        drawAlphabetPanel(canvas, s);
-        drawLowerFaces(canvas, s);
-        break;
-    case view_mode::result:
-        drawResultView(window, s, canvas, clock);
-        drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
-        drawLowerFaces(canvas, s);
-        break;
+    case view_mode::alphabet: drawAlphabetPanel(canvas, s); break;
+    case view_mode::result: drawResultView(window, s, canvas, clock); break;
     case view_mode::subsetPanel:
         // Each panel prepares the panel's storage first.
         if (s.wProcessingMode == processing_mode::tupleRecognition) {
@@ -135,14 +151,27 @@ void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
         } else {
             drawSubsetPanel(window, canvas, s);
         }
+        break;
+    case view_mode::seriesParams: drawParamsView(window, canvas, s, s.lpParamsHeader); break;
+    default: break; // 7, 8 and any other mode: the empty graph area
+    }
+}
+
+void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
+{
+    // The Tmin entry belongs to the series parameters view: however the view was left, it
+    // does not stay over another.
+    if (s.dwViewMode != view_mode::seriesParams) window.services.hideTminEdit();
+    drawViewInItsArea(window, s, canvas, clock);
+    switch (s.dwViewMode) {
+    case view_mode::result:
+        drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
         drawLowerFaces(canvas, s);
         break;
-    case view_mode::seriesParams:
-        drawParamsView(window, canvas, s, s.lpParamsHeader);
-        drawLowerFaces(canvas, s);
-        break;
-    default: // 7, 8 and any other mode: the empty graph area, no face
-        break;
+    case view_mode::alphabet:
+    case view_mode::subsetPanel:
+    case view_mode::seriesParams: drawLowerFaces(canvas, s); break;
+    default: break; // no face
     }
 }
 

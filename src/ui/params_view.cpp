@@ -307,16 +307,29 @@ void drawBoundLines(Canvas& canvas, ParamsHeader& p, const std::array<ParamsLine
 
 // ---- Readout, entry, buttons ----
 
+// Draws `text` at (x, y) and clears the rest of its row up to the width of `widest`: a
+// readout repainted without erasing then keeps no tail of a longer text of an earlier paint.
+void textOutClearing(Canvas& canvas, std::int32_t x, std::int32_t y, const std::string& text, std::string_view widest)
+{
+    canvas.textOut(x, y, text);
+    const TextSize drawn = canvas.textExtent(text);
+    const std::int32_t end = x + canvas.textExtent(widest).cx;
+    if (x + drawn.cx >= end) return;
+    const PenScope pen(canvas, colors::white);
+    const BrushScope brush(canvas, Brush{colors::white, false});
+    canvas.rectangle(x + drawn.cx, y, end, y + drawn.cy);
+}
+
 // The hit line of the Tmin line and the plot, then the values, each label ending where
-// " pulses = " ends; the trailing blanks of the values cover longer numbers of an earlier
-// paint. In brackets: the Tmin of the last paint, the fewest pulses that span from a+ to
+// " pulses = " ends. The readout is repainted without erasing: each line clears its row to
+// the width of its longest text, so that none leaves a tail of an earlier paint. In brackets: the Tmin of the last paint, the fewest pulses that span from a+ to
 // b− with steps of Tmax and the most with steps of Tmin.
 void drawReadout(Canvas& canvas, const ParamsHeader& p, const PlotScale& m, const ViewFrame& f)
 {
     const std::int32_t x = f.fx0 + f.dx;
     std::int32_t y = f.fy0 + 3 * f.dy;
     const auto line = [&](const std::string& text) {
-        canvas.textOut(x, y, text);
+        textOutClearing(canvas, x, y, text, " (-9999,-9999) - (-9999,-9999) ");
         y += f.L;
     };
     const ParamsHitLine& t = p.lnTmin;
@@ -330,7 +343,7 @@ void drawReadout(Canvas& canvas, const ParamsHeader& p, const PlotScale& m, cons
     const std::int32_t wr = canvas.textExtent(" pulses = ").cx;
     const auto value = [&](std::string_view label, const std::string& text) {
         canvas.textOut(x + wr - canvas.textExtent(label).cx, y, label);
-        canvas.textOut(x + wr, y, text);
+        textOutClearing(canvas, x + wr, y, text, "-99999 [-99999]     ");
         y += f.L;
     };
     const Wrap32 tmax = p.dwTmax, tmin = p.dwTmin;

@@ -3,7 +3,6 @@
 
 #include "app/command_ids.h"
 #include "app/input_checks.h"
-#include "app/parameter_dialogs.h"
 #include "model/wrapping.h"
 #include "ui/mouse.h"
 
@@ -174,22 +173,16 @@ std::int32_t levelFromPoint(std::int32_t y, const ParamsHeader& p)
     return clampTo32(p.dwA + (std::int64_t{p.rcPlot.bottom} - y) * (std::int64_t{p.dwB} - p.dwA) / height);
 }
 
-std::int32_t readTypedTmin(const std::string& text)
-{
-    const std::string_view field = std::string_view(text).substr(0, typedTminLimit);
-    const std::size_t start = field.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string_view::npos) return 0;
-    return readNumber(std::string(field.substr(start)));
-}
-
 void acceptParamsViewTmin(Application& app)
 {
     AppState& s = app.state;
-    const std::int32_t tmin = readTypedTmin(app.window.services.tminEditText());
-    // The next data builds its series with this Tmin: one the builder cannot use (0
-    // divides, one above Tmax places nothing, one beyond 16 bits would wrap into another)
-    // is refused here as the dialog refuses it.
-    const std::string refusal = checkSeriesGeometryInput(s.dwSeriesLengthSetting, tmin, s.wTmax, s.wImpulseSize);
+    const std::string typed = app.window.services.tminEditText().substr(0, typedTminLimit);
+    // The next data builds its series with this Tmin: text that is not a number, and a
+    // Tmin the builder cannot use (0 divides, one above Tmax places nothing, one beyond 16
+    // bits would wrap into another), are refused here as the dialog refuses them.
+    std::string refusal = checkTypedNumber("Tmin", typed, 1, maxUnsigned16Input);
+    const std::int64_t tmin = readWholeNumber(typed).value_or(0);
+    if (refusal.empty()) refusal = checkSeriesGeometryInput(s.dwSeriesLengthSetting, tmin, s.wTmax, s.wImpulseSize);
     if (!refusal.empty()) {
         showMessage(app.window, refusal, tminRefusalCaption, MessageIcon::exclamation);
         return;

@@ -132,15 +132,24 @@ void drawGrid(Canvas& canvas, const ErrorGraphFrame& f)
             canvas.setPixel(f.gx + c, f.gy + f.gh - r, colors::black);
 }
 
+// The top of the value labels' lowest line ("0.00", at the horizontal axis).
+std::int32_t lowestValueLabelTop(const ErrorGraphInput& in)
+{
+    return in.frame.gy + in.frame.gh - (((in.labelHeight + 1) >> 1) + 1);
+}
+
 // The noise levels of every fourth step under the graph, then the unit "s" (σ in the
-// Symbol face) one label further and a label height higher.
+// Symbol face) one label further and a label height higher. The row lies below the lowest
+// value label when the labels are taller than the room under the axis, so that "0.00"
+// never covers the first level.
 void drawNoiseLabels(Canvas& canvas, const ErrorGraphInput& in, const Tables& t)
 {
     const ErrorGraphFrame& f = in.frame;
     const std::int32_t aw = in.charWidth;
     const std::int32_t fh = in.lineHeight;
     const std::int32_t back = aw + (aw >> 1) - 1;
-    const std::int32_t y = f.gy + f.gh + fh - ((fh + 1) >> 2) - ((fh + 1) >> 3);
+    const std::int32_t y = std::max(f.gy + f.gh + fh - ((fh + 1) >> 2) - ((fh + 1) >> 3),
+                                    lowestValueLabelTop(in) + in.labelHeight);
     std::int32_t l = 0;
     for (; l < t.levels; l += 4)
         canvas.textOut(columnOf(f, l) - back, y, formatText("%3d", t.noiseLevels[l]));
@@ -153,12 +162,11 @@ void drawValueLabels(Canvas& canvas, const ErrorGraphInput& in, const ErrorAxis&
     const ErrorGraphFrame& f = in.frame;
     const std::int32_t aw = in.charWidth;
     const bool fine = axis.top < 50; // three decimals below 0.05
-    const std::int32_t yl = ((in.labelHeight + 1) >> 1) + 1;
     const std::int32_t xl = 3 * aw + (aw >> 2) + 1 + (fine ? aw : 0);
     for (std::uint32_t i = 0; i <= 5; ++i) {
         const double value = static_cast<double>(i * axis.tick) / 1000.0;
         const auto row = static_cast<std::int32_t>(i) * 2 * f.ystep;
-        canvas.textOut(f.gx - xl, f.gy + f.gh - yl - row, formatText(fine ? "%.3f" : "%.2f", value));
+        canvas.textOut(f.gx - xl, lowestValueLabelTop(in) - row, formatText(fine ? "%.3f" : "%.2f", value));
     }
 }
 

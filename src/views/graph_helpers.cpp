@@ -175,12 +175,13 @@ void hatchSample(Canvas& canvas, const GraphMapping& m, std::int32_t p, const Pu
     }
 }
 
-std::string pulseLabel(std::int32_t seriesType, bool showNames, const PulseList& list, std::int32_t k)
+// The label of pulse k; `withRange` adds the kept range of a cut-off pulse.
+std::string pulseLabel(std::int32_t seriesType, bool showNames, const PulseList& list, std::int32_t k, bool withRange)
 {
     std::string text = std::to_string(list.positions[k]);
     if (showNames)
         text += etalonLetter(list.etalons[k]);
-    if (isCutOffSeriesType(seriesType))
+    if (withRange && isCutOffSeriesType(seriesType))
         text += formatText("[%d..%d] ", list.firstSamples[k], list.lastSamples[k]);
     return text;
 }
@@ -349,14 +350,25 @@ void drawKeptShading(Canvas& canvas, const Rect& graph, std::int16_t amplitude, 
 }
 
 void drawPulseLabels(Canvas& canvas, const Rect& graph, std::int32_t seriesType, std::int32_t panel,
-                     bool showNames, const SeriesHeader& series)
+                     bool showNames, const SeriesHeader& series, std::int32_t right)
 {
     const GraphMapping m(graph, series.dwSeriesSize, 0);
     if (!m.alongX())
         return;
     const PulseList list = panel == 0 ? placedPulses(series) : detectedPulses(series);
-    for (std::int32_t k = 0; k < list.count; ++k)
-        canvas.textOut(m.x(list.positions[k]) - 5, m.bottom - 1, pulseLabel(seriesType, showNames, list, k));
+    for (std::int32_t k = 0; k < list.count; ++k) {
+        // A label ends before the next one starts (or before `right`), so that none hides the
+        // end of another: without its kept range when the whole label does not fit, left out
+        // when even the position does not.
+        const std::int32_t x = m.x(list.positions[k]) - 5;
+        const std::int32_t end = k + 1 < list.count ? m.x(list.positions[k + 1]) - 5 : right;
+        for (const bool withRange : {true, false}) {
+            const std::string label = pulseLabel(seriesType, showNames, list, k, withRange);
+            if (x + canvas.textExtent(label).cx > end) continue;
+            canvas.textOut(x, m.bottom - 1, label);
+            break;
+        }
+    }
 }
 
 void drawDetectedMarks(Canvas& canvas, const Rect& graph, const SeriesHeader& series)

@@ -13,6 +13,7 @@
 #include "platform/rect.h"
 
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <optional>
 
@@ -70,12 +71,14 @@ void drawPlacedPulses(Canvas& canvas, const Rect& graph, std::int16_t amplitude,
 // placed pulses, the phase alternating from column to column across the whole call.
 void drawKeptShading(Canvas& canvas, const Rect& graph, std::int16_t amplitude, const SeriesHeader& series);
 
-// Position labels just under the graph.
-//   seriesType: the cut-off types (isCutOffSeriesType) add the kept range "[a..b] "
+// Position labels just under the graph, each ending before the next one starts.
+//   seriesType: the cut-off types (isCutOffSeriesType) add the kept range "[a..b] " where it fits
 //   panel:      0 the placed pulses, any other value (1, 2) the detected pulses
 //   showNames:  adds the etalon letter after the position
+//   right:      the last label ends before it (by default it may run on)
 void drawPulseLabels(Canvas& canvas, const Rect& graph, std::int32_t seriesType, std::int32_t panel,
-                     bool showNames, const SeriesHeader& series);
+                     bool showNames, const SeriesHeader& series,
+                     std::int32_t right = std::numeric_limits<std::int32_t>::max());
 
 // Dotted boxes over the length of each detected pulse with dotted ticks at the ends of the
 // detected fragment, in black pixels.

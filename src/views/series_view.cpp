@@ -63,7 +63,25 @@ struct ViewContext {
     const SeriesViewLayout& layout;
     RunLabels run;
     std::int32_t fh;
+    std::int32_t textRight; // lines of entries end before it: the left of the alphabet box
 };
+
+// `head`, then as many of `entries` as fit between x and the view's text room, then `more`
+// when any entry is left out (cut by its count, or by the room): a long line ends where the
+// room ends, as one cut by its count does, instead of running over the alphabet box.
+std::string fittedLine(const ViewContext& v, std::int32_t x, std::string head, const std::vector<std::string>& entries,
+                       bool cutByCount, const char* more)
+{
+    const auto fits = [&](const std::string& text) { return x + v.canvas.textExtent(text).cx <= v.textRight; };
+    std::string line = std::move(head);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool allShown = i + 1 == entries.size() && !cutByCount;
+        std::string longer = line + entries[i];
+        if (!fits(allShown ? longer : longer + more)) return line + more;
+        line = std::move(longer);
+    }
+    return cutByCount ? line + more : line;
+}
 
 std::string seriesLine(const ViewContext& v)
 {
@@ -97,20 +115,16 @@ std::string pulsesNumberLine(const ViewContext& v)
 std::string placedPulsesLine(const ViewContext& v)
 {
     const SeriesHeader& s = v.series;
-    std::string line;
-    line += " pulses:";
-    for (std::int32_t k = 0; k < s.wImpulseQuantity; ++k) {
-        if (k == topPulsesListed) {
-            line += "...";
-            break;
-        }
-        line += formatText(" %d", s.lpPositions[k]);
+    std::vector<std::string> entries;
+    for (std::int32_t k = 0; k < std::min<std::int32_t>(s.wImpulseQuantity, topPulsesListed); ++k) {
+        std::string entry = formatText(" %d", s.lpPositions[k]);
         if (v.values.showNames)
-            line += etalonLetter(s.lpEtalonNumbers[k]);
+            entry += etalonLetter(s.lpEtalonNumbers[k]);
         if (isCutOffSeriesType(v.run.type))
-            line += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
+            entry += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
+        entries.push_back(std::move(entry));
     }
-    return line;
+    return fittedLine(v, v.layout.gx, " pulses:", entries, s.wImpulseQuantity > topPulsesListed, "...");
 }
 
 void drawTopLines(const ViewContext& v)
@@ -136,7 +150,7 @@ void drawTopLines(const ViewContext& v)
 void drawGraphBackground(const ViewContext& v, const Rect& graph, std::int32_t panel, bool tupleHighlight)
 {
     Canvas& canvas = v.canvas;
-    drawPulseLabels(canvas, graph, v.run.type, panel, v.values.showNames, v.series);
+    drawPulseLabels(canvas, graph, v.run.type, panel, v.values.showNames, v.series, v.textRight);
     if (v.settings.frameGraphFields && !v.settings.specialGraphSize)
         canvas.rectangle(graph.left, graph.top, graph.right + 1, graph.bottom + 1);
     if (tupleHighlight) {
@@ -191,7 +205,9 @@ void drawDetectedGraph(const ViewContext& v)
 }
 
 // In recognition the etalon of the best chain is shown grey in the box; all else plain.
-AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, const std::uint16_t* list)
+// `area` is where the box is laid out.
+AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, const std::uint16_t* list,
+                                   const Rect& area)
 {
     std::int32_t recognised = -1;
     if (v.run.mode == processing_mode::recognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
@@ -202,7 +218,7 @@ AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, co
     };
     // Without a list there are no items to draw.
     const std::uint16_t items = list != nullptr ? count : 0;
-    return drawAlphabetBox(v.canvas, v.settings.graphArea, items, list, v.series, v.values.amplitude, rule, v.fh);
+    return drawAlphabetBox(v.canvas, area, items, list, v.series, v.values.amplitude, rule, v.fh);
 }
 
 // One detected pulse: its position, its letter when names are shown, its kept range in a
@@ -217,48 +233,48 @@ void addDetectedPulse(const ViewContext& v, std::string& line, std::int32_t k)
         line += formatText("[%d..%d]", s.lpDetFirstSamples[k], s.lpDetLastSamples[k]);
 }
 
-void addDetectedTuples(const ViewContext& v, std::string& line)
+// The detected tuples as entries " {a b c} "; true when some are left out by their count.
+bool detectedTupleEntries(const ViewContext& v, std::vector<std::string>& entries)
 {
     const SeriesHeader& s = v.series;
     for (std::int32_t t = 0; t < s.wDetTuples; ++t) {
         const std::int32_t f = s.lpTupleFirst[t] - 1;
         const std::int32_t g = s.lpTupleLast[t];
-        if (f > lastListedTupleStart) {
-            line += " ... ";
-            break;
-        }
-        line += " {";
+        if (f > lastListedTupleStart) return true;
+        std::string entry = " {";
         for (std::int32_t j = f; j < g; ++j) {
-            addDetectedPulse(v, line, j);
-            line += " ";
+            addDetectedPulse(v, entry, j);
+            entry += " ";
         }
-        line.pop_back(); // the trailing blank (or the brace of an empty tuple) becomes the closing brace
-        line += "} ";
+        entry.pop_back(); // the trailing blank (or the brace of an empty tuple) becomes the closing brace
+        entry += "} ";
+        entries.push_back(std::move(entry));
     }
+    return false;
 }
 
 std::string detectedLine(const ViewContext& v)
 {
     const SeriesHeader& s = v.series;
-    std::string line;
-    line += formatText("Detected %d", s.wDetPulses);
+    std::string head;
+    head += formatText("Detected %d", s.wDetPulses);
     if (s.wDetPulses != s.wImpulseQuantity)
-        line += formatText(" (%d)", s.wImpulseQuantity);
-    line += s.wDetPulses == 1 ? " pulse" : " pulses";
-    line += ": ";
+        head += formatText(" (%d)", s.wImpulseQuantity);
+    head += s.wDetPulses == 1 ? " pulse" : " pulses";
+    head += ": ";
+    std::vector<std::string> entries;
+    bool cutByCount = false;
     if (tupleSeriesInTupleMode(v.run)) {
-        addDetectedTuples(v, line);
+        cutByCount = detectedTupleEntries(v, entries);
     } else {
-        for (std::int32_t k = 0; k < s.wDetPulses; ++k) {
-            if (k == detectedPulsesListed) {
-                line += " ... ";
-                break;
-            }
-            line += " ";
-            addDetectedPulse(v, line, k);
+        for (std::int32_t k = 0; k < std::min<std::int32_t>(s.wDetPulses, detectedPulsesListed); ++k) {
+            std::string entry = " ";
+            addDetectedPulse(v, entry, k);
+            entries.push_back(std::move(entry));
         }
+        cutByCount = s.wDetPulses > detectedPulsesListed;
     }
-    return line;
+    return fittedLine(v, v.layout.gx, std::move(head), entries, cutByCount, " ... ");
 }
 
 // Whether the table's positions carry etalon letters: in joint detection, or before any
@@ -291,19 +307,17 @@ void drawTableRow(const ViewContext& v, const TableRow& row, std::int32_t y)
     left += formatText("  %7d", row.measure);
     v.canvas.textOut(v.layout.gx, y, left);
 
-    std::string right;
-    for (std::int32_t j = 0; j < row.pulses; ++j) {
-        if (j == topPulsesListed) {
-            right += " ... ";
-            break;
-        }
-        right += formatText("  %d", row.positions[j]);
+    std::vector<std::string> entries;
+    for (std::int32_t j = 0; j < std::min(row.pulses, topPulsesListed); ++j) {
+        std::string entry = formatText("  %d", row.positions[j]);
         if (tableNames(v))
-            right += etalonLetter(row.etalons[j]);
+            entry += etalonLetter(row.etalons[j]);
         if (isCutOffSeriesType(v.run.type))
-            right += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
+            entry += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
+        entries.push_back(std::move(entry));
     }
-    v.canvas.textOut(v.layout.gx + tableColumnOffset, y, right);
+    const std::int32_t x = v.layout.gx + tableColumnOffset;
+    v.canvas.textOut(x, y, fittedLine(v, x, {}, entries, row.pulses > topPulsesListed, " ... "));
 }
 
 // The headings and one row per pretender, at most six. Returns the advanced dy.
@@ -373,6 +387,27 @@ void drawResultBlock(const ViewContext& v)
 }
 
 // The pattern tuple (modes other than 40) or every pattern subset (mode 40) of a tuple series.
+bool showsPatternTuples(const ViewContext& v)
+{
+    return isTupleSeriesType(v.run.type) && v.run.mode == processing_mode::tupleRecognition && v.series.wSubsetsCount > 0;
+}
+
+// The box of pattern tuples of tuple recognition stands at the bottom of the alphabet's
+// column; the alphabet box is laid out above it and its caption, so that it covers none of
+// the alphabet's cells. `full`: the alphabet box laid out in the whole area.
+Rect alphabetArea(const ViewContext& v, const AlphabetBoxLayout& full)
+{
+    Rect area = v.settings.graphArea;
+    if (!showsPatternTuples(v)) return area;
+    const PatternBoxLayout box =
+        patternTuplesBoxLayout(v.canvas, full, v.series, area.right - v.layout.gx - full.mx - 1, v.fh);
+    const std::int32_t boxTop = area.bottom - box.bh - box.py;
+    area.bottom = std::max(area.top, boxTop - box.caption.cy - 1);
+    return area;
+}
+
+// `alphabet`: the alphabet box laid out in the whole area, which the pattern boxes are
+// sized and placed by.
 void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
 {
     const SeriesHeader& s = v.series;
@@ -528,16 +563,19 @@ std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t co
     const SeriesViewValues values = seriesViewValues(chains, *series);
     const SeriesViewLayout layout =
         seriesViewLayout(settings.graphArea, settings.lineHeight, settings.specialGraphSize, count);
-    const ViewContext v{canvas, *series, chains, settings, values, layout, runLabels(chains), settings.lineHeight};
+    const std::int32_t textRight = alphabetBoxLayout(settings.graphArea, count, settings.lineHeight).ax - 1;
+    const ViewContext v{canvas, *series, chains, settings, values, layout, runLabels(chains), settings.lineHeight,
+                        textRight};
 
     drawTopLines(v);
     drawPlacedGraph(v);
     drawNoisyGraph(v);
     drawDetectedGraph(v);
-    const AlphabetBoxLayout alphabet = drawEtalonsInUse(v, count, list);
+    const AlphabetBoxLayout full = alphabetBoxLayout(settings.graphArea, list != nullptr ? count : 0, v.fh);
+    drawEtalonsInUse(v, count, list, alphabetArea(v, full));
     drawResultBlock(v);
     if (isTupleSeriesType(v.run.type))
-        drawPatternBoxes(v, alphabet);
+        drawPatternBoxes(v, full);
     return 1;
 }
 

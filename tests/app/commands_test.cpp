@@ -133,7 +133,7 @@ TEST(MainMenu, ItemsAreCheckableExactlyWhereCommandsPutChecks)
 {
     std::vector<const MenuEntry*> items;
     collectItems(mainMenu(), items);
-    ASSERT_EQ(items.size(), 33u) << "menu ids 40001 … 40034 but 40013";
+    ASSERT_EQ(items.size(), 34u) << "menu ids 40001 … 40035 but 40013";
     std::set<std::uint16_t> checkable;
     for (const MenuEntry* item : items)
         if (item->checkable) checkable.insert(item->id);
@@ -251,7 +251,7 @@ TEST(CreateSeries, CommitsBothDialogsAndFollowsTheUserSequence)
     AppState& s = bench.state;
     bench.command(command::fixedWhole);
     bench.answer({{id::seriesLength, "600"}, {id::minInterval, "30"}, {id::maxInterval, "90"}, {id::etalonNumber, "3"}});
-    bench.answer({{id::pulsesNumber, "10"}, {id::sequence, "3,4,5"}, {id::noiseLevel, "0"}});
+    bench.answer({{id::pulsesNumber, "10"}, {id::sequence, "3,4,5,3,4,5,3,4,5,3"}, {id::noiseLevel, "0"}});
     bench.command(command::createSeries);
     EXPECT_EQ(s.dwSeriesLengthSetting, 600);
     EXPECT_EQ(s.wTmin, 30);
@@ -379,6 +379,40 @@ TEST(Simulation, ShowBeforeAnySimulationDoesNothingAndGridRefusals)
         EXPECT_EQ(bench.state.wRepeats, 100);
         EXPECT_EQ(bench.state.wNoiseSteps, 29);
     }
+}
+
+// After a recognition simulation shown with "recognition error", another task offers no
+// such choice: its dialog shows "restoring error", and OK draws that.
+TEST(Simulation, TheStatisticsDialogAppliesTheChoiceItShows)
+{
+    AppBench bench;
+    bench.command(command::fixedWhole);
+    bench.command(command::recognition);
+    bench.answer({{id::seriesLength, "600"}});
+    bench.answer({{id::pulsesFrom, "4"}, {id::pulsesTo, "6"}, {id::noiseSteps, "2"}, {id::repeats, "2"}});
+    bench.answer({}, true, {id::recognitionError});
+    bench.command(command::statisticalSimulation);
+    ASSERT_EQ(bench.state.dwHandlingCase, 3);
+    ASSERT_EQ(bench.scripted.dialogs.titles.back(), "Show Statistical Simulation");
+
+    bench.command(command::jointDetection);
+    bench.answer({});
+    bench.command(command::showStatisticalSimulation);
+    ASSERT_EQ(bench.scripted.dialogs.titles.back(), " Show Statistical Simulation parameters");
+    EXPECT_TRUE(bench.scripted.dialogs.shown.back().checked(id::restoringError));
+    EXPECT_EQ(bench.state.dwHandlingCase, 1);
+    EXPECT_EQ(bench.state.dwStatView, 0) << "the restoring error, componentwise";
+
+    // Cancel changes nothing: the choice in force stays, as the view drew it.
+    bench.command(command::recognition);
+    bench.answer({}, true, {id::recognitionError});
+    bench.command(command::showStatisticalSimulation);
+    bench.command(command::jointDetection);
+    const std::int32_t view = bench.state.dwStatView;
+    bench.answer({}, false);
+    bench.command(command::showStatisticalSimulation);
+    EXPECT_EQ(bench.state.dwHandlingCase, 3);
+    EXPECT_EQ(bench.state.dwStatView, view);
 }
 
 // A small simulation of joint detection of cut-off pulses through its three dialogs.

@@ -43,38 +43,33 @@ TEST(NumberListTest, FormatJoinsTheNumbersWithCommasAndReadsThemBack)
     for (const Case& c : cases) {
         const std::string text = formatNumberList(c.numbers.data(), static_cast<std::int32_t>(c.numbers.size()));
         EXPECT_EQ(text, c.text);
-        Numbers back(c.numbers.size(), 999);
-        readNumberList(text, back.data(), static_cast<std::int32_t>(back.size()));
-        EXPECT_EQ(back, c.numbers) << text;
+        std::vector<std::string> expected;
+        for (const std::uint16_t n : c.numbers) expected.push_back(std::to_string(n));
+        EXPECT_EQ(readTypedEntries(text, static_cast<std::int32_t>(c.numbers.size())), expected) << text;
     }
 }
 
-TEST(NumberListTest, ReadTakesANumberThenSkipsThroughTheNextCommaOrSpace)
+TEST(NumberListTest, EntriesEndAtTheNextCommaOrSpace)
 {
-    constexpr std::uint16_t untouched = 999;
+    using Entries = std::vector<std::string>;
     struct Case {
         const char* what;
         const char* text;
-        Numbers expected; // as many entries as are read; the next one must stay untouched
+        std::int32_t count;
+        Entries entries;
     };
     const Case cases[] = {
-        {"commas", "1,2,3", {1, 2, 3}},
-        {"a single space separates like a comma", "4 5 6", {4, 5, 6}},
-        {"two commas in a row read a 0 between them", "4,,6", {4, 0, 6}},
-        {"a comma then a space leave an empty field between them", "1, 2", {1, 0, 2}},
-        {"past the end of the text every entry reads 0", "1,2", {1, 2, 0, 0}},
-        {"text that is not a number reads 0", "x,7", {0, 7}},
-        {"trailing characters of a number are skipped", "3a,4", {3, 4}},
-        {"numbers keep their low 16 bits", "-1,70000", {65535, 4464}},
-        {"fewer entries than the text holds", "8,9,10", {8}},
+        {"commas", "1,2,3", 3, {"1", "2", "3"}},
+        {"a single space separates like a comma", "4 5 6", 3, {"4", "5", "6"}},
+        {"two commas in a row hold an empty entry", "4,,6", 3, {"4", "", "6"}},
+        {"a comma then a space hold an empty entry", "1, 2", 3, {"1", "", "2"}},
+        {"a text that ends early holds fewer entries", "1,2", 4, {"1", "2"}},
+        {"a separator at the end starts no entry", "1,2,", 4, {"1", "2"}},
+        {"entries are taken as typed", "x,3a,-1,70000", 4, {"x", "3a", "-1", "70000"}},
+        {"no more entries than asked for", "8,9,10", 1, {"8"}},
+        {"none of an empty text", "", 3, {}},
     };
-    for (const Case& c : cases) {
-        Numbers read(c.expected.size() + 1, untouched);
-        readNumberList(c.text, read.data(), static_cast<std::int32_t>(c.expected.size()));
-        Numbers expected = c.expected;
-        expected.push_back(untouched);
-        EXPECT_EQ(read, expected) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(readTypedEntries(c.text, c.count), c.entries) << c.what;
 }
 
 TEST(NumberListTest, OnlyTheFirst99CharactersAreRead)
@@ -83,24 +78,9 @@ TEST(NumberListTest, OnlyTheFirst99CharactersAreRead)
     for (int i = 0; i < 49; ++i) text += "1,";
     text += "23,5"; // character 99 is the "2" of 23
     ASSERT_EQ(text.substr(98, 1), "2");
-    Numbers read(51, 999);
-    readNumberList(text, read.data(), 51);
-    Numbers expected(49, 1);
-    expected.push_back(2);
-    expected.push_back(0);
-    EXPECT_EQ(read, expected);
-}
-
-TEST(DialogNumberTest, LeadingDigitsAfterAnOptionalSignAndZeroWhenThereAreNone)
-{
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-    constexpr std::int32_t smallest = std::numeric_limits<std::int32_t>::min();
-    const std::map<std::string, std::int32_t> cases = {
-        {"", 0},          {"abc", 0},          {"-", 0},        {"42", 42},
-        {"42abc", 42},    {"+7", 7},           {"-15", -15},    {" 5", 0},
-        {"007", 7},       {"2147483647", largest}, {"99999999999", largest}, {"-99999999999", smallest},
-    };
-    for (const auto& [text, value] : cases) EXPECT_EQ(readNumber(text), value) << '"' << text << '"';
+    std::vector<std::string> expected(49, "1");
+    expected.push_back("2");
+    EXPECT_EQ(readTypedEntries(text, 51), expected);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -563,18 +543,24 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
         {"create series: energy levels from none to all of a pulse", runCreateSeriesDialog, asStarted,
          {{}, {{1005, "0"}, {1006, "100"}}},
          {{"wMakeEnergyInput", "0"}, {"wProcEnergyInput", "100"}, {"dwDialogAccepted", "1"}}},
-        {"series structure: numbers beyond 16 bits stay beyond the range, never wrap into it",
-         runSeriesStructureDialog, asStarted, {{}, {{1007, "65556"}, {1010, "65538,-5,3"}}},
-         {{"wPulsesNumberInput", "65535"},
-          {"lpEtalonSequenceInput", "65535,0,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,19,20,21,22,23,24,25,26,27,28,29,30"},
-          {"wNoiseLevelInput", "20"},
-          {"dwDialogAccepted", "1"}}},
         {"create series: Cancel", runCreateSeriesDialog, asStarted, cancelled({}, {{1000, "600"}, {1004, "3"}}),
          {{"dwDialogAccepted", "0"}}},
         {"series structure: the count, the shown entries of the list, the noise level", runSeriesStructureDialog,
-         asStarted, {{}, {{1007, "25"}, {1010, "3,4,5"}, {1011, "35"}}},
+         asStarted, {{}, {{1007, "25"}, {1010, "3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20"}, {1011, "35"}}},
          {{"wPulsesNumberInput", "25"},
-          {"lpEtalonSequenceInput", "3,4,5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,19,20,21,22,23,24,25,26,27,28,29,30"},
+          {"lpEtalonSequenceInput", "3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,19,20,21,22,23,24,25,26,27,28,29,30"},
+          {"wNoiseLevelInput", "35"},
+          {"dwDialogAccepted", "1"}}},
+        {"series structure: a smaller count needs only its entries; the others keep their values",
+         runSeriesStructureDialog, asStarted, {{}, {{1007, "6"}, {1010, "9 8,7,6,5,4"}}},
+         {{"wPulsesNumberInput", "6"},
+          {"lpEtalonSequenceInput", "9,8,7,6,5,4,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30"},
+          {"wNoiseLevelInput", "20"},
+          {"dwDialogAccepted", "1"}}},
+        {"series structure: blanks around a number", runSeriesStructureDialog, asStarted,
+         {{}, {{1007, " 7\t"}, {1010, "2,2,2,2,2,2,2"}, {1011, "\t+35 "}}},
+         {{"wPulsesNumberInput", "7"},
+          {"lpEtalonSequenceInput", "2,2,2,2,2,2,2,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30"},
           {"wNoiseLevelInput", "35"},
           {"dwDialogAccepted", "1"}}},
         {"series structure: a typed count of 20 reads only the 18 entries shown", runSeriesStructureDialog, asStarted,
@@ -588,11 +574,8 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
         {"required etalons: the count and that many entries", runRequiredEtalonsDialog, asStarted,
          {{}, {{1014, "3"}, {1013, "4,5,6"}}},
          {{"wRequiredCount", "3"}, {"lpRequiredList", "4,5,6," + requiredRest}, {"dwDialogAccepted", "1"}}},
-        {"required etalons: count 0 keeps the old count, which is still read", runRequiredEtalonsDialog, twoRequired,
-         {{}, {{1014, "0"}, {1013, "9,8,7"}}},
-         {{"lpRequiredList", "9,8,3," + requiredRest}, {"dwDialogAccepted", "1"}}},
-        {"required etalons: a count above the capacity keeps the old count", runRequiredEtalonsDialog, twoRequired,
-         {{}, {{1014, "21"}, {1013, "9,8,7"}}},
+        {"required etalons: entries past the count are not read", runRequiredEtalonsDialog, twoRequired,
+         {{}, {{1014, "2"}, {1013, "9,8,x"}}},
          {{"lpRequiredList", "9,8,3," + requiredRest}, {"dwDialogAccepted", "1"}}},
         {"required etalons: Cancel", runRequiredEtalonsDialog, asStarted, cancelled({}, {{1014, "3"}, {1013, "4"}}),
          {{"dwDialogAccepted", "0"}}},
@@ -619,8 +602,13 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
          {{"wSubsetEmployment", "3"}, {"wSubsetProceeding", "1"}}},
         {"subset: every employment radio", runSubsetSettingsDialog, asStarted, {{1019}, {}},
          {{"wSubsetEmployment", "5"}}},
-        {"subset: OK without a click keeps a value no radio stands for", runSubsetSettingsDialog,
-         [](AppState& s) { s.wSubsetEmployment = 9; }, {}, {}},
+        {"subset: OK without a click applies the radios shown for values no radio stands for",
+         runSubsetSettingsDialog,
+         [](AppState& s) {
+             s.wSubsetEmployment = 9;
+             s.wSubsetProceeding = 0;
+         },
+         {}, {{"wSubsetEmployment", "4"}, {"wSubsetProceeding", "1"}}},
         {"subset: Cancel after clicks", runSubsetSettingsDialog, asStarted, cancelled({1015, 1022}, {{1020, "5"}}),
          {}},
         {"drawing: every control toggled", runDrawingSettingsDialog, asStarted, {{1044, 1024, 1023, 1043, 1025}, {}},
@@ -656,9 +644,28 @@ TEST(ParameterDialogTest, OkWritesTheTypedValuesAndCancelLeavesEverything)
          },
          {}, {{"dUpperBound", text(0.12346)}}},
         {"statistics: the bound is read as a decimal fraction", runStatisticsParameters,
-         [](AppState& s) { s.dwFixedUpperBound = 1; }, {{}, {{1033, " 1.5e-2x"}}}, {{"dUpperBound", text(0.015)}}},
-        {"statistics: OK without a click keeps handling 3, which has no radio here", runStatisticsParameters,
-         [](AppState& s) { s.dwHandlingCase = 3; }, {}, {}},
+         [](AppState& s) { s.dwFixedUpperBound = 1; }, {{}, {{1033, " .015 "}}}, {{"dUpperBound", text(0.015)}}},
+        {"statistics: OK without a click applies restoring error, which the dialog shows for handling 3",
+         runStatisticsParameters, [](AppState& s) { s.dwHandlingCase = 3; }, {}, {{"dwHandlingCase", "1"}}},
+        {"statistics: OK applies the first radios shown for unknown cases and the flags as shown",
+         runStatisticsParameters,
+         [](AppState& s) {
+             s.dwHandlingCase = 0;
+             s.dwViewCase = 9;
+             s.dwFixedUpperBound = 5;
+         },
+         {}, {{"dwHandlingCase", "1"}, {"dwViewCase", "1"}, {"dwFixedUpperBound", "1"}}},
+        {"statistics with recognition: OK without a click keeps handling 3, which it shows",
+         runStatisticsWithRecognition, [](AppState& s) { s.dwHandlingCase = 3; }, {}, {}},
+        {"statistics with recognition: an unknown handling case becomes the restoring error shown",
+         runStatisticsWithRecognition, [](AppState& s) { s.dwHandlingCase = 4; }, {}, {{"dwHandlingCase", "1"}}},
+        {"drawing: OK without a click applies what is shown for values no control stands for",
+         runDrawingSettingsDialog,
+         [](AppState& s) {
+             s.wTupleHighlight = 7;
+             s.dwSpecialGraphSize = 3;
+         },
+         {}, {{"wTupleHighlight", "2"}, {"dwSpecialGraphSize", "1"}}},
         {"statistics: bounds included is not touched without its check box", runStatisticsParameters,
          [](AppState& s) { s.dwBoundsIncluded = 0; }, {{1029}, {}}, {{"dwHandlingCase", "2"}}},
         {"statistics: Cancel after every click", runStatisticsParameters, asStarted,
@@ -733,16 +740,27 @@ const LimitCase limitCases[] = {
      seriesParameters({{1005, "70000"}}), "energy level (70000)"},
     {"create series: a negative saved energy for processing", runCreateSeriesDialog, asStarted,
      seriesParameters({{1006, "-1"}}), "energy level (-1)"},
-    {"required etalons: an empty member reads 0", runRequiredEtalonsDialog, asStarted,
-     typed({{1014, "3"}, {1013, "1,,2"}}), "number 2 reads 0"},
+    {"required etalons: an empty member", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "3"}, {1013, "1,,2"}}), "number 2 is \"\""},
     {"required etalons: fewer numbers than the count", runRequiredEtalonsDialog, asStarted,
-     typed({{1014, "3"}, {1013, "1,2"}}), "number 3 reads 0"},
+     typed({{1014, "3"}, {1013, "1,2"}}), "must hold 3 etalon numbers from 1 to 20; number 3 is missing"},
     {"required etalons: an etalon past the alphabet", runRequiredEtalonsDialog, asStarted,
-     typed({{1014, "2"}, {1013, "1,21"}}), "number 2 reads 21"},
+     typed({{1014, "2"}, {1013, "1,21"}}), "number 2 is \"21\""},
     {"required etalons: an etalon that would be 1 in 16 bits", runRequiredEtalonsDialog, asStarted,
-     typed({{1014, "1"}, {1013, "65537"}}), "number 1 reads 65537"},
-    {"required etalons: a refused count keeps the old one, whose entries are checked", runRequiredEtalonsDialog,
-     asStarted, typed({{1014, "0"}, {1013, "5"}}), "must hold 20 etalon numbers"},
+     typed({{1014, "1"}, {1013, "65537"}}), "number 1 is \"65537\""},
+    {"required etalons: a count of 0", runRequiredEtalonsDialog, asStarted, typed({{1014, "0"}, {1013, "5"}}),
+     "The number of required etalons (0) must lie between 1 and 20."},
+    {"required etalons: a count above the capacity", runRequiredEtalonsDialog, asStarted,
+     typed({{1014, "21"}, {1013, "5"}}), "The number of required etalons (21) must lie between 1 and 20."},
+    {"series structure: a sequence shorter than the count", runSeriesStructureDialog, asStarted,
+     typed({{1007, "8"}, {1010, "1,2,3,4,5,6,7"}}), "must hold 8 etalon numbers from 1 to 20; number 8 is missing"},
+    {"series structure: an etalon past the alphabet in the sequence", runSeriesStructureDialog, asStarted,
+     typed({{1007, "6"}, {1010, "1,2,3,4,5,25"}}), "The sequence of etalons must hold etalon numbers from 1 to 20; "
+                                                      "number 6 is \"25\"."},
+    {"series structure: entries past a smaller count are still read", runSeriesStructureDialog, asStarted,
+     typed({{1007, "6"}, {1010, "1,2,3,4,5,6,0"}}), "number 7 is \"0\""},
+    {"series structure: a count above the bounds shown", runSeriesStructureDialog, asStarted,
+     typed({{1007, "31"}}), "The number of pulses (31) must lie between 6 and 30."},
     {"series structure: noise 10923", runSeriesStructureDialog, asStarted, typed({{1011, "10923"}}), "noise"},
     {"series structure: noise -1", runSeriesStructureDialog, asStarted, typed({{1011, "-1"}}), "noise"},
     {"series structure: noise 40000, negative in 16 bits", runSeriesStructureDialog, asStarted,
@@ -778,6 +796,10 @@ const LimitCase limitCases[] = {
      typed({{1033, "0"}}, {1034}), "upper bound"},
     {"statistics with recognition: an infinite fixed bound", runStatisticsWithRecognition, fixedBound,
      typed({{1033, "inf"}}), "upper bound"},
+    {"statistics: a fixed bound above 1, where every curve would lie flat", runStatisticsParameters, fixedBound,
+     typed({{1033, "1.5"}}), "The upper bound (1.5) must lie between 0.001 and 1."},
+    {"statistics: a fixed bound of more digits than a double holds", runStatisticsParameters, fixedBound,
+     typed({{1033, std::string(400, '9')}}), "must lie between 0.001 and 1"},
     {"statistics with recognition: a fixed bound that is no number at all", runStatisticsWithRecognition,
      fixedBound, typed({{1033, "nan"}}), "upper bound"},
 
@@ -803,6 +825,10 @@ const LimitCase limitCases[] = {
     {"location parameters: from 1 when the least count 0 is raised to 1", runLocationParametersDialog,
      shortSeriesInput, typed({{1015, "1"}, {1016, "3"}}), nullptr},
     {"statistics: a fixed bound of 0.001", runStatisticsParameters, fixedBound, typed({{1033, "0.001"}}), nullptr},
+    {"statistics: a fixed bound of 1", runStatisticsParameters, fixedBound, typed({{1033, "1"}}), nullptr},
+    {"series structure: the bounds shown", runSeriesStructureDialog, asStarted, typed({{1007, "30"}}), nullptr},
+    {"series structure: the least count shown", runSeriesStructureDialog, asStarted,
+     typed({{1007, "6"}, {1010, "1,2,3,4,5,6"}}), nullptr},
     {"subset: nothing is refused", runSubsetSettingsDialog, asStarted, typed({{1020, "0"}}), nullptr},
 };
 
@@ -830,10 +856,89 @@ TEST(ParameterDialogTest, RefusedInputChangesNothingAndLimitsAreAccepted)
 }
 
 // ---------------------------------------------------------------------------------------
+// Text that is not a number of its field, in every edit field (the disabled subset init
+// position cannot be typed into): refused with the field's message, which quotes what was
+// typed, and nothing changes.
+
+struct TypedField {
+    const char* what;
+    RunDialog run;
+    DialogAnswer answer; // usable texts for the other fields, and the clicks
+    std::int32_t field;
+    const char* justOutside; // a number just outside the field's range
+    const char* outsideQuote = nullptr; // how its refusal quotes it, when not "(number)"
+    bool list = false;                  // a list of etalon numbers
+};
+
+TEST(ParameterDialogTest, EveryFieldRefusesTextThatIsNotANumberOfItsRangeAndQuotesIt)
+{
+    using namespace dialog_id;
+    const DialogAnswer series = seriesParameters({});
+    const DialogAnswer asShown{{}, {}, true};
+    const DialogAnswer boundFixed{{fixedUpperBound}, {}, true};
+    const TypedField fields[] = {
+        {"series length", runCreateSeriesDialog, series, seriesLength, "19"},
+        {"Tmin", runCreateSeriesDialog, series, minInterval, "0"},
+        {"Tmax", runCreateSeriesDialog, series, maxInterval, "39", "Tmax (39) must not be below Tmin (40)"},
+        {"etalon number", runCreateSeriesDialog, series, etalonNumber, "21"},
+        {"saved energy for creating", runCreateSeriesDialog, series, makeEnergy, "101"},
+        {"saved energy for processing", runCreateSeriesDialog, series, procEnergy, "-1"},
+        {"number of pulses", runSeriesStructureDialog, asShown, pulsesNumber, "5"},
+        {"sequence of etalons", runSeriesStructureDialog, asShown, sequence, "21", nullptr, true},
+        {"noise level", runSeriesStructureDialog, asShown, noiseLevel, "10923"},
+        {"number of required etalons", runRequiredEtalonsDialog, asShown, requiredCount, "21"},
+        {"list of required etalons", runRequiredEtalonsDialog, asShown, requiredList, "0", nullptr, true},
+        {"least pulse count", runLocationParametersDialog, asShown, pulsesFrom, "5", "(from 5 to 30 was given)"},
+        {"greatest pulse count", runLocationParametersDialog, asShown, pulsesTo, "31", "(from 6 to 31 was given)"},
+        {"pulse count increment", runLocationParametersDialog, asShown, pulsesIncrement, "65536"},
+        {"initial noise level", runLocationParametersDialog, asShown, noiseInitial, "10923"},
+        {"noise steps", runLocationParametersDialog, asShown, noiseSteps, "1"},
+        {"noise increment", runLocationParametersDialog, asShown, noiseIncrement, "10923"},
+        {"repeats", runLocationParametersDialog, asShown, repeats, "0"},
+        {"upper bound", runStatisticsParameters, boundFixed, upperBound, "0.0009"},
+        {"upper bound with recognition", runStatisticsWithRecognition, boundFixed, upperBound, "1.0001"},
+    };
+    for (const TypedField& f : fields) {
+        const std::string past31Bits = "99999999999";
+        for (const std::string typed : {"xyz", "", "   ", "12a", "0.25x", "1e3", "+", "-", "0x10", past31Bits.c_str(),
+                                        f.justOutside}) {
+            SCOPED_TRACE(std::string(f.what) + ": \"" + typed + "\"");
+            // A list quotes its first entry; a field quotes a number in brackets, other text
+            // in quotes, without the blanks around it.
+            const bool number = typed == past31Bits || typed == f.justOutside;
+            const std::string trimmed = typed == "   " ? "" : typed;
+            std::string quote = number ? "(" + typed + ")" : "not \"" + trimmed + "\"";
+            if (typed == f.justOutside && f.outsideQuote != nullptr) quote = f.outsideQuote;
+            if (f.list) quote = typed.empty() ? "number 1 is missing" : "number 1 is \"" + trimmed + "\"";
+
+            DialogBench bench;
+            bench.state.dwDialogAccepted = 0;
+            const Members before = membersOf(bench.state);
+            DialogAnswer answer = f.answer;
+            answer.texts[f.field] = typed;
+            EXPECT_FALSE(bench.runAnswered(f.run, answer));
+            EXPECT_EQ(differences(before, membersOf(bench.state)), "");
+            const auto& messages = bench.scripted.messages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].caption, bench.scripted.dialogs.titles.at(0));
+            EXPECT_EQ(messages[0].icon, MessageIcon::exclamation);
+            EXPECT_NE(messages[0].text.find(quote), std::string::npos) << messages[0].text << "\nwants: " << quote;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Random and hostile text in every edit field: each is either refused, with the dialog's
 // message and nothing changed, or accepted with a value the workbench can use.
 
 bool sameNumber(long double typed, std::int64_t kept) { return typed == static_cast<long double>(kept); }
+
+// The number typed, blanks and tabs around it left out.
+long double typedNumber(const std::string& typed)
+{
+    const std::size_t start = typed.find_first_not_of(" \t");
+    return start == std::string::npos ? 0 : test::typedNumber(typed.substr(start));
+}
 
 // What an accepted field must have left: empty when the state is usable, else the fault.
 using UsableCheck = std::function<std::string(const AppState&, const std::string& typed)>;
@@ -854,7 +959,7 @@ UsableCheck keptAsTyped(std::function<std::int64_t(const AppState&)> kept, std::
 {
     return [kept, least, greatest](const AppState& s, const std::string& typed) {
         const std::int64_t value = kept(s);
-        if (!sameNumber(test::typedNumber(typed), value)) return "kept as " + std::to_string(value);
+        if (!sameNumber(typedNumber(typed), value)) return "kept as " + std::to_string(value);
         return unless(value >= least && value <= greatest, "kept " + std::to_string(value) + " out of range");
     };
 }
@@ -906,17 +1011,15 @@ std::vector<FuzzedField> fuzzedFields()
     const UsableCheck upperBound = [](const AppState& s, const std::string& typed) {
         // The C library's reading, in the "C" locale of the tests.
         const double read = std::strtod(std::string(typed.c_str()).c_str(), nullptr);
-        if (!(s.dUpperBound >= 0.001) || std::isinf(s.dUpperBound)) return "bound " + text(s.dUpperBound);
+        if (!(s.dUpperBound >= 0.001 && s.dUpperBound <= 1)) return "bound " + text(s.dUpperBound);
         return unless(s.dUpperBound == read, "bound " + text(s.dUpperBound) + ", typed " + text(read));
     };
-    const auto pulseCountInput = [](const AppState& s, const std::string& typed) {
-        // Kept as typed, or beyond the bounds 6 … 30, where the command replaces it.
-        const long double number = test::typedNumber(typed);
-        const bool kept = sameNumber(number, s.wPulsesNumberInput);
-        return unless(kept || s.wPulsesNumberInput < 6 || s.wPulsesNumberInput > 30,
-                      "kept as " + std::to_string(s.wPulsesNumberInput));
+    const UsableCheck sequenceOfEtalons = [](const AppState& s, const std::string&) {
+        for (std::uint16_t i = 0; i < s.wPulsesNumberInput; ++i)
+            if (s.lpEtalonSequenceInput[i] < 1 || s.lpEtalonSequenceInput[i] > s.wAlphabetSize)
+                return "etalon " + std::to_string(s.lpEtalonSequenceInput[i]) + " in the sequence";
+        return std::string();
     };
-    const auto anything = [](const AppState&, const std::string&) { return std::string(); };
     return {
         {"length", runCreateSeriesDialog, asStarted, seriesAnswer, seriesLength,
          geometryAnd(keptAsTyped([](const AppState& s) { return s.dwSeriesLengthInput; }, 20, 32767))},
@@ -930,8 +1033,9 @@ std::vector<FuzzedField> fuzzedFields()
          keptAsTyped([](const AppState& s) { return s.wMakeEnergyInput; }, 0, 100)},
         {"processed energy", runCreateSeriesDialog, asStarted, seriesAnswer, procEnergy,
          keptAsTyped([](const AppState& s) { return s.wProcEnergyInput; }, 0, 100)},
-        {"pulse count", runSeriesStructureDialog, asStarted, asShown, pulsesNumber, pulseCountInput},
-        {"etalon sequence", runSeriesStructureDialog, asStarted, asShown, sequence, anything}, // the builder replaces
+        {"pulse count", runSeriesStructureDialog, asStarted, asShown, pulsesNumber,
+         keptAsTyped([](const AppState& s) { return s.wPulsesNumberInput; }, 6, 30)},
+        {"etalon sequence", runSeriesStructureDialog, asStarted, asShown, sequence, sequenceOfEtalons},
         {"noise level", runSeriesStructureDialog, asStarted, asShown, noiseLevel,
          keptAsTyped([](const AppState& s) { return s.wNoiseLevelInput; }, 0, 10922)},
         {"required count", runRequiredEtalonsDialog, asStarted, asShown, requiredCount, requiredList},

@@ -7,6 +7,7 @@
 //
 // The random part is seeded; MIROKEL_FUZZ_RUNS sets how many random command lines it runs
 // (default 150). A failure prints the command line, which reproduces it on its own.
+#include "fixed_time.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -773,9 +775,9 @@ TEST(CliFuzz, OutputPathsAreCheckedFirstAndWrittenWhole)
         }
         if (c.written == "-") {
             const std::size_t json = e.out.find('\n');
-            EXPECT_EQ(e.out.substr(json + 1, header.size()), header) << "the CSV follows the JSON";
+            EXPECT_EQ(e.out.substr(json + 1, 11), "# program: ") << "the CSV follows the JSON";
         } else if (!c.written.empty()) {
-            EXPECT_EQ(mirokel::test::readFile(dir / c.written).substr(0, header.size()), header);
+            EXPECT_NE(mirokel::test::readFile(dir / c.written).find("\n" + header), std::string::npos);
         }
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
@@ -820,7 +822,7 @@ TEST(CliFuzz, StandardOutputThatCannotBeWrittenIsAFailure)
 // afterwards is either absent or the complete CSV, and nothing else is left beside it.
 TEST(CliFuzz, InterruptsAroundTheWriteLeaveNoTemporaryFile)
 {
-    const fs::path dir = scratchDirectory();
+    const fs::path dir = scratchDirectory(); // every run records the same time (fixed_time.h)
     const Args args = {"simulate", "--series-type", "1", "--task", "2", "--repeats", "1", "--noise-steps", "300",
                        "--min-pulses", "6", "--max-pulses", "17", "--threads", "1", "--csv", "errors.csv"};
     const auto start = std::chrono::steady_clock::now();
@@ -862,6 +864,121 @@ TEST(CliFuzz, CtrlCIsHeardWhileALargeGridIsPlanned)
     EXPECT_TRUE(contains(e.err, "cancelled after 0 of")) << e.err;
     EXPECT_TRUE(contains(e.err, "interrupted")) << e.err;
     fs::remove_all(dir);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// detect on hostile files
+
+// A series or etalons file for detect: numbers in and out of 16 bits, words, blanks, empty
+// and long lines, several columns, binary bytes, and WAV files with damaged headers.
+class DetectFileMaker {
+public:
+    explicit DetectFileMaker(Fuzzer& fuzz) : fuzz(fuzz) {}
+
+    std::string seriesText()
+    {
+        hostile = fuzz.chance(50);
+        if (fuzz.chance(20)) return waveBytes();
+        std::string text = fuzz.chance(20) ? "value\n" : "";
+        const std::size_t lines = fuzz.chance(10) ? 0 : fuzz.below(fuzz.chance(10) ? 3000 : 400);
+        for (std::size_t i = 0; i < lines; ++i) text += line(1) + (fuzz.chance(3) ? "\r\n" : "\n");
+        return text;
+    }
+
+    std::string etalonsText()
+    {
+        hostile = fuzz.chance(50);
+        std::string text;
+        const std::size_t rows = fuzz.below(fuzz.chance(5) ? 30 : 5);
+        const std::size_t length = 1 + fuzz.below(fuzz.chance(10) ? 500 : 30);
+        for (std::size_t i = 0; i < rows; ++i) text += line(fuzz.chance(90) ? length : 1 + fuzz.below(40)) + "\n";
+        return text;
+    }
+
+private:
+    // `values` comma-separated values, now and then a hostile one.
+    std::string line(std::size_t values)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < values; ++i) {
+            if (i > 0) text += ",";
+            if (hostile && fuzz.chance(2)) text += fuzz.chance(50) ? fuzz.pick(refusedEverywhere) : fuzz.randomText();
+            else if (hostile && fuzz.chance(2)) text += fuzz.pick(borderNumbers);
+            else text += std::to_string(static_cast<int>(fuzz.below(400)) - 200);
+        }
+        return text;
+    }
+
+    std::string waveBytes()
+    {
+        auto le = [](std::uint32_t value, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+            return out;
+        };
+        const std::uint32_t frames = static_cast<std::uint32_t>(fuzz.below(3000));
+        std::string data;
+        for (std::uint32_t i = 0; i < frames * 2; ++i) data += static_cast<char>(fuzz.below(256));
+        const std::uint32_t channels = fuzz.chance(80) ? 1 : static_cast<std::uint32_t>(fuzz.below(4));
+        const std::uint32_t bits = fuzz.chance(80) ? 16 : static_cast<std::uint32_t>(fuzz.below(40));
+        std::string fmt = le(fuzz.chance(90) ? 1 : 3, 2) + le(channels, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) +
+                          le(bits, 2);
+        std::string body = "WAVE" + std::string("fmt ") + le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt +
+                           "data" + le(fuzz.chance(80) ? static_cast<std::uint32_t>(data.size()) : 0xFFFFFFF0u, 4) +
+                           data;
+        std::string file = "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+        if (fuzz.chance(30)) file.resize(fuzz.below(file.size() + 1)); // cut anywhere
+        if (fuzz.chance(20) && !file.empty()) file[fuzz.below(file.size())] = static_cast<char>(fuzz.below(256));
+        return file;
+    }
+
+    Fuzzer& fuzz;
+    bool hostile = false; // the file of the moment holds hostile values
+};
+
+const OptionSpec detectOptions[] = {
+    {"--tmin", Kind::number, {"1", "20", "30", "60"}},
+    {"--tmax", Kind::number, {"20", "60", "120", "400"}},
+    {"--task", Kind::text, {"detection", "recognition", "joint", "1", "2", "4"}},
+    {"--pulses", Kind::number, {"1", "3", "8"}},
+    {"--energy", Kind::number, {"0", "50", "100"}},
+    {"--tuples", Kind::lists, {"1", "1,2;2,1", "1,1,1"}},
+    {"--chains", Kind::number, {"1", "3", "1000"}},
+    {"--proceeding", Kind::number, {"1", "2"}},
+};
+
+// Whatever files and values detect is given, it ends by itself with 0, 1 or 2, and a
+// refusal names the file, line and column (or byte) when a file is at fault.
+TEST(CliFuzz, HostileDetectFilesEndCleanly)
+{
+    const fs::path inputs = scratchDirectory();
+    Fuzzer fuzz(20261213);
+    DetectFileMaker maker(fuzz);
+    std::array<int, 3> endings{};
+    for (int run = randomRuns(); run > 0; --run) {
+        const fs::path series = inputs / ("series" + std::to_string(run));
+        const fs::path etalons = inputs / ("etalons" + std::to_string(run));
+        std::ofstream(series, std::ios::binary) << maker.seriesText();
+        std::ofstream(etalons, std::ios::binary) << maker.etalonsText();
+        Args args = {"detect", "--series", series.string(), "--etalons", etalons.string()};
+        for (const OptionSpec& option : detectOptions)
+            if (std::string(option.name) == "--tmin" || std::string(option.name) == "--tmax" || fuzz.chance(40))
+                args.insert(args.end(), {option.name, fuzz.valueFor(option, 20)});
+        const Ending e = runAndCheck(args);
+        if (e.status >= 0 && e.status <= 2) ++endings[static_cast<std::size_t>(e.status)];
+        if (e.status == 2 && contains(e.err, inputs.string())) {
+            // A file at fault is named with its line and column, its byte, or what is wrong with all of it.
+            EXPECT_TRUE(contains(e.err, "byte") || contains(e.err, "no samples") || contains(e.err, "no etalons") ||
+                        std::count(e.err.begin(), e.err.end(), ':') >= 3)
+                << shellLine(args) << "\n" << e.err;
+        }
+        if (testing::Test::HasFailure()) break;
+    }
+    RecordProperty("endings", std::to_string(endings[0]) + " done, " + std::to_string(endings[1]) + " failed, " +
+                                  std::to_string(endings[2]) + " refused");
+    EXPECT_GT(endings[0], 0) << "some files were searched";
+    fs::remove_all(inputs);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Runs the built mirokel-cli as a script would and checks what it prints and how it
 // exits: the JSON lines of `run`, the tables and CSV of `simulate`, the refusals and the
 // usage errors.
+#include "fixed_time.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -446,8 +448,17 @@ TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
     const fs::path csv = dir / "errors.csv";
     const json result = simulate(tinyGrid + simulatedModes[1] + std::vector<std::string>{"--csv", csv.string()});
     std::ifstream in(csv);
-    std::vector<std::string> rows;
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    std::vector<std::string> rows, comments;
+    for (std::string row; std::getline(in, row);) (row.rfind("# ", 0) == 0 ? comments : rows).push_back(row);
+    // The record of the run comes first, as "# key: value" lines: the same as the JSON's.
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(comments.front(), "# program: " + result["run"]["program"].get<std::string>());
+    EXPECT_EQ(comments.back(), "# finished: " + result["run"]["finished"].get<std::string>());
+    for (const char* setting : {"seriesType", "tmin", "tmax", "noiseSteps", "repeats"})
+        EXPECT_NE(std::find(comments.begin(), comments.end(),
+                            std::string("# settings.") + setting + ": " + result["run"]["settings"][setting].dump()),
+                  comments.end())
+            << setting;
     ASSERT_EQ(rows.size(), 1u + 2 * 3);
     EXPECT_EQ(rows[0], "noise_level,pulses,restoring_error,detection_error,recognition_errors");
     std::size_t next = 1;
@@ -463,14 +474,20 @@ TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
     fs::remove_all(dir);
 }
 
+
+
 // The grid split into 1, 2 and 7 shards (each on its own number of threads), merged in
-// any order: exactly what one simulate prints, the CSV included.
+// any order: exactly what one simulate prints, the CSV and the run's record included.
 TEST(CliShards, ShardsMergeIntoTheWholeRun)
 {
+    const mirokel::test::FixedTime fixed("1765000000");
     const std::vector<std::string> grid =
         split("--series-type 36 --task 2 --subset 2,5,3 --reserved 2,5,3;3,4,1 --employment 3") + tinyGrid;
     const fs::path dir = scratchDirectory();
     json whole = simulate(grid + std::vector<std::string>{"--csv", (dir / "whole.csv").string()});
+    EXPECT_EQ(whole["elapsedSeconds"], 0.0) << "with a fixed time, no time passes";
+    EXPECT_EQ(whole["run"]["started"], "2025-12-06T05:46:40Z");
+    EXPECT_EQ(whole["run"]["finished"], "2025-12-06T05:46:40Z");
     whole.erase("elapsedSeconds");
     for (const int count : {1, 2, 7}) {
         SCOPED_TRACE(count);
@@ -495,6 +512,17 @@ TEST(CliShards, ShardsMergeIntoTheWholeRun)
         EXPECT_EQ(result, whole);
         EXPECT_EQ(readFile(csv), readFile(dir / "whole.csv"));
     }
+    // Shards run at other times: the merged record runs from the earliest start to the
+    // latest end.
+    std::vector<std::string> files;
+    for (const char* share : {"2/2", "1/2"}) {
+        const mirokel::test::FixedTime at(share[0] == '1' ? "1765000100" : "1765000000");
+        files.push_back((dir / (std::string("at") + share[0] + ".json")).string());
+        std::ofstream(files.back()) << runCli(std::vector<std::string>{"simulate", "--shard", share} + grid).out;
+    }
+    const json merged = json::parse(runCli(std::vector<std::string>{"merge"} + files).out);
+    EXPECT_EQ(merged["run"]["started"], "2025-12-06T05:46:40Z");
+    EXPECT_EQ(merged["run"]["finished"], "2025-12-06T05:48:20Z");
     fs::remove_all(dir);
 }
 
@@ -574,7 +602,7 @@ TEST(CliSimulate, CsvPathChangesOnlyWhenTheRunCompletes)
         EXPECT_EQ(fs::is_symlink(csv), kind == "link");
 
         simulate(tinyGrid + simulatedModes[1] + std::vector<std::string>{"--csv", csv.string()});
-        EXPECT_EQ(readFile(dir / "mine.csv").rfind(header, 0), 0u);
+        EXPECT_NE(readFile(dir / "mine.csv").find("\n" + header), std::string::npos);
         EXPECT_EQ(fs::is_symlink(csv), kind == "link");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kind == "link" ? 2 : 1)
             << "no temporary file is left behind";
@@ -587,10 +615,12 @@ TEST(CliSimulate, CsvToAStreamFollowsTheJsonAndADeviceStaysADevice)
     const Outcome o = runCli(std::vector<std::string>{"simulate", "--csv", "/dev/stdout"} + tinyGrid +
                              simulatedModes[1]);
     EXPECT_EQ(o.status, 0) << describe(o);
-    const std::size_t csvStart = o.out.find("\nnoise_level,pulses,");
+    const std::size_t csvStart = o.out.find("\n# program: ");
+    const std::size_t tableStart = o.out.find("\nnoise_level,pulses,");
     ASSERT_NE(csvStart, std::string::npos) << o.out;
+    ASSERT_NE(tableStart, std::string::npos) << o.out;
     EXPECT_EQ(jsonLines(o.out.substr(0, csvStart + 1)).size(), 1u);
-    EXPECT_EQ(std::count(o.out.begin() + static_cast<std::ptrdiff_t>(csvStart + 1), o.out.end(), '\n'), 1 + 2 * 3);
+    EXPECT_EQ(std::count(o.out.begin() + static_cast<std::ptrdiff_t>(tableStart + 1), o.out.end(), '\n'), 1 + 2 * 3);
 
     for (const bool completes : {false, true}) {
         const Outcome n = runCli(std::vector<std::string>{"simulate", "--csv", "/dev/null"} + tinyGrid +
@@ -756,13 +786,13 @@ TEST_F(CliSnapshot, SvgRasterisedShowsTheLinesAndTextOfThePng)
     ASSERT_EQ(runTool("rsvg-convert " + quoted(svg.string()) + " -o " + quoted(rendered.string())).status, 0);
     EXPECT_EQ(identifiedSize(rendered), "900x700");
     // The three graph frames and the axes, along a column and a row.
-    for (const char* line : {"1x1+300+67", "1x1+300+137", "1x1+300+207", "1x1+300+375", "1x1+300+445",
-                             "1x1+300+515", "581x1+18+375", "1x141+18+67"}) {
+    for (const char* line : {"1x1+300+59", "1x1+300+135", "1x1+300+211", "1x1+300+387", "1x1+300+463",
+                             "1x1+300+539", "581x1+18+387", "1x153+18+59"}) {
         EXPECT_TRUE(allInk(png, line)) << line;
         EXPECT_TRUE(allInk(rendered, line)) << line;
     }
     // The title line and the first result line.
-    for (const char* text : {"420x14+20+2", "300x14+15+533"}) {
+    for (const char* text : {"420x14+20+2", "300x14+15+555"}) {
         int w1 = 0, h1 = 0, x1 = 0, y1 = 0, w2 = 0, h2 = 0, x2 = 0, y2 = 0;
         ASSERT_EQ(std::sscanf(inkBox(png, text).c_str(), "%dx%d+%d+%d", &w1, &h1, &x1, &y1), 4) << text;
         ASSERT_EQ(std::sscanf(inkBox(rendered, text).c_str(), "%dx%d+%d+%d", &w2, &h2, &x2, &y2), 4) << text;
@@ -782,6 +812,20 @@ TEST_F(CliSnapshot, StatisticsViewAfterTheSimulation)
     ASSERT_EQ(o.status, 0) << describe(o);
     EXPECT_NE(o.err.find("[getPulseEstAsRepeats]"), std::string::npos) << o.err; // the summary box
     EXPECT_EQ(identifiedSize(png), "1000x800");
+}
+
+// Without its window font (a font configuration that offers none), a snapshot says so and
+// fails instead of writing a picture of empty boxes.
+TEST_F(CliSnapshot, WithoutItsFontSaysSoAndWritesNothing)
+{
+    const fs::path config = dir / "no-fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const fs::path png = dir / "boxes.png";
+    const Outcome o = runCli(split("snapshot --view series --out " + png.string()),
+                             "FONTCONFIG_FILE=" + quoted(config.string()) + " ");
+    EXPECT_EQ(o.status, 1) << describe(o);
+    EXPECT_NE(o.err.find("the window font DejaVu Sans is not available"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(png));
 }
 
 TEST_F(CliSnapshot, RefusedBeforeAnythingIsWritten)

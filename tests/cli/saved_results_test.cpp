@@ -72,6 +72,14 @@ protected:
     fs::path dir = scratchDirectory();
 };
 
+// A result without the start and end times of its run, which differ from run to run.
+json withoutTimes(json result)
+{
+    if (result.contains("run"))
+        for (const char* key : {"started", "finished"}) result["run"].erase(key);
+    return result;
+}
+
 TEST_F(SavedResults, SeriesViewSavesTheLastRunAsTheLineOfRun)
 {
     onCommand(app, command::processingNextData);
@@ -81,7 +89,7 @@ TEST_F(SavedResults, SeriesViewSavesTheLastRunAsTheLineOfRun)
     std::istringstream lines(cliOutput("run --series-type 8 --task 4 --runs 2 --same 1"));
     std::string last;
     for (std::string line; std::getline(lines, line);) last = line;
-    EXPECT_EQ(saved, last + "\n");
+    EXPECT_EQ(withoutTimes(json::parse(saved)), withoutTimes(json::parse(last)));
     EXPECT_EQ(json::parse(saved).at("command"), "same");
     ASSERT_EQ(scripted.dialogs.saveRequests.size(), 1u);
     EXPECT_EQ(scripted.dialogs.saveRequests[0].filters,
@@ -97,6 +105,10 @@ TEST_F(SavedResults, StatisticsViewSavesTheTablesAsCsvAndJson)
     scripted.dialogs.answers = {DialogAnswer{}, location, DialogAnswer{}};
     onCommand(app, command::statisticalSimulation);
     ASSERT_EQ(state.wResultKind, 2);
+    // Settings changed after the run do not relabel its results.
+    state.wTmin = 35;
+    state.wProcessingMode = 2;
+    state.wRequiredCount = 3;
 
     const fs::path cliCsv = dir / "cli.csv";
     const std::string grid = "--min-pulses 6 --max-pulses 8 --noise-steps 2 --noise-initial 60 "
@@ -106,17 +118,25 @@ TEST_F(SavedResults, StatisticsViewSavesTheTablesAsCsvAndJson)
     // The time a run takes is its own.
     printed.erase("elapsedSeconds");
     saved.erase("elapsedSeconds");
-    EXPECT_EQ(saved, printed);
+    EXPECT_EQ(withoutTimes(saved), withoutTimes(printed));
+    EXPECT_EQ(saved["run"]["settings"]["tmin"], 40);
+    EXPECT_EQ(saved["run"]["settings"]["processingMode"], 4);
 
-    // The CSV is the command line's after its comment lines.
-    std::istringstream csv(saveResults("tables.CSV"));
-    std::string comments, rows;
-    for (std::string line; std::getline(csv, line);) (line.rfind("# ", 0) == 0 ? comments : rows) += line + "\n";
-    EXPECT_EQ(rows, readFile(cliCsv));
-    EXPECT_EQ(comments.rfind("# mirokel ", 0), 0u) << comments;
-    for (const char* part : {"# settings: series type 8", "# grid: pulses [6,7,8], noise levels [60,120], repeats 2",
-                             "# run: from "})
-        EXPECT_NE(comments.find(part), std::string::npos) << part << " in\n" << comments;
+    // The CSV is the command line's: the run's record as comment lines, then the tables.
+    const auto timeless = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("# started: ", 0) != 0 && line.rfind("# finished: ", 0) != 0) kept += line + "\n";
+        return kept;
+    };
+    const std::string csv = saveResults("tables.CSV");
+    EXPECT_EQ(timeless(csv), timeless(readFile(cliCsv)));
+    for (const char* part : {"# program: mirokel ", "# settings.seriesType: 8\n", "# settings.tmin: 40\n",
+                             "# settings.etalons: [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]\n",
+                             "# settings.repeats: 2\n", "# streams.noise: ", "# started: 1970-",
+                             "\nnoise_level,pulses,restoring_error,detection_error,recognition_errors\n60,6,"})
+        EXPECT_NE(csv.find(part), std::string::npos) << part << " in\n" << csv;
 }
 
 TEST_F(SavedResults, NothingToSaveOrAnotherExtensionSaysSo)

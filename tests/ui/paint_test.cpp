@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <set>
 #include <string>
@@ -231,6 +232,61 @@ TEST(Layout, RestartMovesDownWhereTheModeHasNoSelectFace)
     }
 }
 
+// Whether two inclusive rectangles share a pixel.
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The faces, the selector boxes (with the frame one pixel right of and below each) and the
+// graph area of the layout for a client size, in the mode with the most of them: the
+// select face and the lost data selector.
+std::vector<std::pair<std::string, Rect>> layoutRegions(std::int32_t width, std::int32_t height, std::int32_t line)
+{
+    AppState s;
+    s.wAlphabetSize = 20;
+    s.wProcessingMode = recognitionMode;
+    s.dwLineHeight = line;
+    layOutButtonColumn(s, width, height);
+    layOutAlphabetGrid(s, width, height);
+    layOutSelectorBoxes(s, width, true);
+    const auto framed = [](Rect r) { return Rect{r.left, r.top, r.right + 1, r.bottom + 1}; };
+    return {{"Exit", s.rcExitButton},
+            {"Next", s.rcNextButton},
+            {"Select", s.rcSelectAllButton},
+            {"Restart", s.rcRestartButton},
+            {"graph area", s.rcGraph},
+            {"series length", framed(s.rcSeriesLengthBox)},
+            {"noise", framed(s.rcNoiseBox)},
+            {"lost data", framed(s.rcLostDataBox)}};
+}
+
+// "" when no two regions overlap and all lie in the client area; else the first fault.
+std::string layoutFault(std::int32_t width, std::int32_t height, std::int32_t line)
+{
+    const auto regions = layoutRegions(width, height, line);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const auto& [name, r] = regions[i];
+        if (r.left < 0 || r.top < 0 || r.right >= width || r.bottom >= height || r.right < r.left || r.bottom < r.top)
+            return name + " outside the client area";
+        for (std::size_t j = i + 1; j < regions.size(); ++j)
+            if (overlap(r, regions[j].second)) return name + " over " + regions[j].first;
+    }
+    return {};
+}
+
+TEST(Layout, TheLeastClientSizeIsTheSmallestWithoutOverlaps)
+{
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight, 12), "");
+    EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeight - 1, 12), "Restart over lost data");
+    EXPECT_EQ(layoutFault(400, 300, 12), "Next over lost data") << "the faces cover the selectors";
+    // Other line heights need the height the formula gives them.
+    for (const std::int32_t line : {10, 15, 20}) {
+        EXPECT_EQ(layoutFault(leastClientWidth, leastClientHeightFor(line), line), "") << line;
+        EXPECT_NE(layoutFault(leastClientWidth, leastClientHeightFor(line) - 1, line), "") << line;
+    }
+}
+
 // ---- Faces per view mode ----
 
 TEST(Paint, FacesOfEachViewModeAndSelectorsInEvery)
@@ -286,6 +342,60 @@ TEST(Paint, ResultViewClearsTypeMoreDetailsOnlyOutsideTheStatisticsView)
         s.dwTypeMoreDetails = 1;
         bench.paint();
         EXPECT_EQ(s.dwTypeMoreDetails, c.typeMoreDetails);
+    }
+}
+
+// The statistics view is the picture of its own run: a run cancelled part way (on one
+// worker and on two) and settings changed since leave it pixel for pixel as it was.
+TEST(Paint, StatisticsViewStaysThePictureOfItsOwnRun)
+{
+    for (const std::uint32_t threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        PaintBench bench;
+        AppState& s = bench.state;
+        Application app{bench.scripted.window(), s, bench.clock};
+        std::atomic<bool> cancel{false};
+        app.simulation.threads = threads;
+        app.simulation.cancel = &cancel;
+        onCommand(app, command::unfixedWhole);
+        onCommand(app, command::recognition);
+        const auto simulate = [&](const char* repeats) {
+            bench.scripted.dialogs.answers.push_back({{}, {{dialog_id::seriesLength, "300"}}, true});
+            bench.scripted.dialogs.answers.push_back({{},
+                                                      {{dialog_id::pulsesFrom, "2"},
+                                                       {dialog_id::pulsesTo, "4"},
+                                                       {dialog_id::noiseSteps, "3"},
+                                                       {dialog_id::repeats, repeats}},
+                                                      true});
+            bench.scripted.dialogs.answers.push_back({{dialog_id::recognitionError}, {}, true});
+            onCommand(app, command::statisticalSimulation);
+        };
+        simulate("3");
+        ASSERT_EQ(s.wResultKind, 2);
+        bench.paint();
+        const std::vector<std::uint32_t> before(bench.surface.pixels(),
+                                                bench.surface.pixels() + surfaceWidth * surfaceHeight);
+        const auto unchanged = [&] {
+            bench.paint();
+            return std::equal(before.begin(), before.end(), bench.surface.pixels());
+        };
+
+        // Settings change: a typed Tmin, fewer etalons in use, another amplitude.
+        s.wTmin = 35;
+        s.wRequiredCount = 3;
+        s.wAmplitude = 100;
+        EXPECT_TRUE(unchanged()) << "settings changed since the run";
+
+        std::atomic<int> built{0};
+        app.simulation.built = [&](std::int64_t, const SeriesHeader&) {
+            if (++built == 20) cancel = true;
+        };
+        bench.scripted.clearMessages();
+        simulate("30");
+        ASSERT_EQ(bench.scripted.messages().size(), 2u);
+        EXPECT_NE(bench.scripted.messages()[1].text.find("the previous results are kept"), std::string::npos);
+        EXPECT_EQ(s.wResultKind, 2);
+        EXPECT_TRUE(unchanged()) << "after the cancelled run";
     }
 }
 
@@ -395,11 +505,11 @@ Color dotCentre(const PaintBench& bench, const Rect& option)
 
 // ---- Repaint of what was invalidated ----
 
-// A run of joint detection whose first chain is as long as the table shows (19 pulses, far
-// wider than the graph area), painted whole; then the graph and the select face are
-// repainted (command 213, as after a press on the alphabet). Only those two rectangles
-// may change: the other faces and the selectors between them keep their pixels, although
-// the table's text runs past the graph area's right edge across them.
+// A run of joint detection whose first chain is as long as the table shows (19 pulses),
+// painted whole; then the graph and the select face are repainted (command 213, as after a
+// press on the alphabet). Only those two rectangles may change: the other faces and the
+// selectors between them keep their pixels, although the paint draws the selectors again
+// and they lie in the rectangles' bounding box.
 TEST(Repaint, OnlyTheInvalidatedRectanglesChangeNotTheirBoundingBox)
 {
     ScriptedWindow scripted;
@@ -436,12 +546,14 @@ TEST(Repaint, OnlyTheInvalidatedRectanglesChangeNotTheirBoundingBox)
     scripted.services.paintInvalidated(canvas, paint);
 
     const std::vector<TextRun>& runs = text.recorder.runs;
-    const bool textCrossesValidPixels = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
-        const std::int32_t right = run.x + text.extent(run.font, run.text).cx;
-        return run.x < state.rcGraph.right && right > state.rcSelectAllButton.right &&
-               !isInvalid(state.rcGraph.right + 20, run.y);
+    const Rect& noise = state.rcNoiseBox;
+    const bool selectorDrawnBetween = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
+        return run.x >= noise.left && run.x <= noise.right && run.y >= noise.top && run.y <= noise.bottom;
     });
-    EXPECT_TRUE(textCrossesValidPixels) << "a chain row runs out of the graph area beside pixels that stay valid";
+    EXPECT_TRUE(selectorDrawnBetween) << "the paint draws the noise selector again";
+    EXPECT_FALSE(isInvalid(noise.left + 5, noise.top + 5));
+    EXPECT_GT(noise.top, state.rcGraph.top);
+    EXPECT_LT(noise.bottom, state.rcSelectAllButton.top) << "between the rectangles: inside their bounding box";
     std::int64_t changedOutside = 0, changedInside = 0;
     for (std::int32_t y = 0; y < surfaceHeight; ++y) {
         for (std::int32_t x = 0; x < surfaceWidth; ++x) {

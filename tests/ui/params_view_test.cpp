@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,30 @@ TEST(ParamsView, PickingMminShortensTheDiagramAndErasesWhatStoodBeyond)
     EXPECT_EQ(b.params().dwRedraw, 0);
 }
 
+// The readout is repainted without erasing: a line that becomes shorter clears what the
+// longer one left (picking a pulse count moves the Tmin line, whose hit line is read out
+// first).
+TEST(ParamsView, ReadoutLinesLeaveNoTailOfALongerEarlierText)
+{
+    ParamsBench b;
+    b.text.oneWidth = 3; // a proportional font, in which "681" is narrower than "508"
+    b.paintAll();
+    const auto firstLine = [&b] {
+        for (const TextRun& run : b.runs())
+            if (run.text.rfind(" (", 0) == 0) return run;
+        return TextRun{};
+    };
+    const auto width = [&b](const TextRun& run) { return b.text.extent(run.font, run.text).cx; };
+    const TextRun before = firstLine();
+    const Rect pick = b.params().pulsesSelectedAreas[18];
+    b.press({pick.left, pick.bottom});
+    b.paintInvalidated();
+    const TextRun after = firstLine();
+    ASSERT_EQ(after.y, before.y);
+    ASSERT_LT(width(after), width(before)) << before.text << " became " << after.text;
+    EXPECT_FALSE(b.blackIn({after.x + width(after), after.y, before.x + width(before), after.y + 16}));
+}
+
 // ---- Drags ----
 
 TEST(ParamsView, DragsOfTheLinesAreRefusedOutsideTheirBounds)
@@ -431,13 +457,13 @@ TEST(ParamsView, OkTakesATypedTminTheBuilderCanUseAndCancelLeavesIt)
         const char* refusal; // "" when the view is left
     } cases[] = {
         {"35", Press::ok, 35, ""},
-        {"  +35 pulses", Press::ok, 35, ""},
+        {"  +35\t", Press::ok, 35, ""},
         {"35", Press::enter, 35, ""},
-        {"abc", Press::ok, 40, "Tmin must be at least 1."},
-        {"0", Press::ok, 40, "Tmin must be at least 1."},
+        {"  +35 pulses", Press::ok, 40, "Tmin must be a whole number, not \"+35 pulses\"."},
+        {"0", Press::ok, 40, "Tmin (0) must lie between 1 and 65535."},
         {"200", Press::enter, 40, "Tmax (181) must not be below Tmin (200)."},
-        {"65571", Press::ok, 40, "Tmin (65571) must lie between 1 and 65535."}, // 35 in 16 bits
-        {"-65501", Press::enter, 40, "Tmin must be at least 1."},                 // 35 in 16 bits too
+        {"65571", Press::ok, 40, "Tmin (65571) must lie between 1 and 65535."},   // 35 in 16 bits
+        {"-65501", Press::enter, 40, "Tmin (-65501) must lie between 1 and 65535."}, // 35 in 16 bits too
         {"35", Press::cancel, 40, ""},
     };
     for (const auto& c : cases) {
@@ -519,9 +545,37 @@ TEST(ParamsView, SeriesOfOnePulseCountStillDraws)
     freeParamsHeader(params);
 }
 
+TEST(ParamsView, TheTminEntryRefusesTextThatIsNotANumberOfItsRangeAndQuotesIt)
+{
+    const std::map<std::string, std::string> cases = {
+        {"xyz", "Tmin must be a whole number, not \"xyz\"."},
+        {"", "Tmin must be a whole number, not \"\"."},
+        {"   ", "Tmin must be a whole number, not \"\"."},
+        {"12a", "Tmin must be a whole number, not \"12a\"."},
+        {"0.25x", "Tmin must be a whole number, not \"0.25x\"."},
+        {"1e3", "Tmin must be a whole number, not \"1e3\"."},
+        {"+", "Tmin must be a whole number, not \"+\"."},
+        {"-", "Tmin must be a whole number, not \"-\"."},
+        {"0x10", "Tmin must be a whole number, not \"0x10\"."},
+        {"99999999999", "Tmin (99999999999) must lie between 1 and 65535."},
+        {"182", "Tmax (181) must not be below Tmin (182)."},
+    };
+    for (const auto& [typed, refusal] : cases) {
+        SCOPED_TRACE("\"" + typed + "\"");
+        ParamsBench b(command::unfixedWhole);
+        b.scripted.services.tminEditTyped = typed;
+        onTminEditEnter(b.app);
+        EXPECT_EQ(b.scripted.messages(),
+                  (std::vector<RecordedMessage>{{refusal, " View series parameters ", MessageIcon::exclamation}}));
+        EXPECT_EQ(b.state.wTmin, 40);
+        EXPECT_EQ(b.state.dwViewMode, paramsView);
+    }
+}
+
 // Random and hostile text in the entry, then " OK ": a Tmin the builder can use is the
-// number typed (blanks before it skipped, 100 characters read) and builds the next series;
-// anything else is refused with the message and leaves wTmin and the view as they were.
+// number typed (a sign and digits only, blanks around them, 100 characters read) and
+// builds the next series; anything else is refused with the message and leaves wTmin and
+// the view as they were.
 TEST(TypedInputFuzz, TminEntryTakesHostileAndRandomText)
 {
     std::vector<std::string> texts = test::hostileTexts();
@@ -534,8 +588,10 @@ TEST(TypedInputFuzz, TminEntryTakesHostileAndRandomText)
         const std::uint32_t sequence = b.state.streams.dwSequenceState;
         onTminEditEnter(b.app);
         const std::string read = typed.substr(0, 100);
-        const std::size_t start = read.find_first_not_of(" \t\n\v\f\r");
-        const long double number = start == std::string::npos ? 0 : test::typedNumber(read.substr(start));
+        static const std::regex wholeNumber("[ \t]*[+-]?[0-9]+[ \t]*");
+        const std::size_t start = read.find_first_not_of(" \t");
+        const long double number =
+            std::regex_match(read, wholeNumber) ? test::typedNumber(read.substr(start)) : 0;
         const auto& messages = b.scripted.messages();
         if (number >= 1 && number <= 181) { // up to Tmax
             EXPECT_TRUE(messages.empty());

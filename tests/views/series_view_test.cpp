@@ -237,6 +237,9 @@ public:
             onCommand(app, id);
         state.rcGraph = area;
         state.dwLineHeight = fh;
+        // Characters narrow enough that every line these tests read fits beside the alphabet
+        // box: the lines are cut by their counts alone.
+        text.charWidth = 3;
     }
     ~ViewBench() { shutDownApplication(scripted.window(), state); }
     ViewBench(const ViewBench&) = delete;
@@ -469,6 +472,7 @@ TEST(SeriesView, ChainOfMoreThanNineteenPulsesIsCut)
     ChainsHeader& c = b.chains();
     ASSERT_GE(c.wMaxPulses, 25);
     c.lpChainSizes[0] = 25;
+    b.text.charWidth = 2; // nineteen cut-off entries fit beside the alphabet box
     b.draw();
     std::string positions;
     for (std::int32_t j = 0; j < 19; ++j)
@@ -627,6 +631,7 @@ TEST(SeriesView, TupleDetectionPlacesThePatternTupleUnderTheGraphsRightEdge)
 
         Surface scratch(10, 10);
         RecordingTextEngine scratchText;
+        scratchText.charWidth = b.text.charWidth;
         Canvas measuring(scratch, scratchText);
         const AlphabetBoxLayout a = alphabetBoxLayout(area, c.etalonsInUse, fh);
         const PatternBoxLayout box = patternTupleBoxLayout(measuring, a, b.series(), gw, fh);

@@ -18,7 +18,9 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -463,6 +465,44 @@ TEST(WindowSmoke, SaveImageWritesTheWindowsPicture)
     }
 }
 
+// " Help" after the other menus, with "About Mirokel" and its facts; Alt and a menu's first
+// letter open it from the keyboard, and its text stays as it was.
+TEST(WindowSmoke, HelpMenuAboutBoxAndMenusFromTheKeyboard)
+{
+    Workbench workbench;
+    ASSERT_TRUE(workbench.start());
+    MainWindow& window = workbench.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenuBar* bar = window.menuBar();
+    const QList<QAction*> menus = bar->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.back()->text(), QStringLiteral(" Help"));
+    ASSERT_NE(menus.back()->menu(), nullptr);
+    EXPECT_NE(findAction(menus.back()->menu()->actions(), QStringLiteral("About Mirokel")), nullptr);
+
+    const std::string about = aboutText();
+    for (const char* part : {"Mirokel 0.1.0", "Build type: ", "Qt ", "README.md", "mirokel-cli --help"})
+        EXPECT_NE(about.find(part), std::string::npos) << part << " in\n" << about;
+    EXPECT_NE(about.find(qVersion()), std::string::npos);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct {
+        Qt::Key key;
+        const char* menu;
+    } keys[] = {{Qt::Key_F, " File"}, {Qt::Key_P, " Processing"}, {Qt::Key_S, " Settings"}, {Qt::Key_E, " Else One"},
+                {Qt::Key_H, " Help"}};
+    for (const auto& k : keys) {
+        QTest::keyClick(&window, k.key, Qt::AltModifier);
+        QTest::qWait(50);
+        ASSERT_NE(bar->activeAction(), nullptr) << k.menu;
+        EXPECT_EQ(bar->activeAction()->text(), QString::fromUtf8(k.menu));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTest::qWait(50);
+    }
+}
+
 } // namespace
 } // namespace mirokel
 
@@ -472,3 +512,27 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace mirokel {
+namespace {
+
+// A hover over a face shows what a click on it does; over the empty graph area, nothing.
+TEST(WindowSmoke, TheFacesCarryTooltips)
+{
+    Workbench workbench;
+    ASSERT_TRUE(workbench.start());
+    MainWindow& window = workbench.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    const Rect& next = workbench.state().rcNextButton;
+    const QPoint onNext((next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    QHelpEvent hover(QEvent::ToolTip, onNext, window.clientArea().mapToGlobal(onNext));
+    QCoreApplication::sendEvent(&window.clientArea(), &hover);
+    QTest::qWait(100);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Next: "))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
+
+} // namespace
+} // namespace mirokel

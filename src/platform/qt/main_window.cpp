@@ -2,6 +2,7 @@
 #include "platform/qt/main_window.h"
 
 #include "platform/paint_record.h"
+#include "platform/progress_text.h"
 #include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_png.h"
 
@@ -15,18 +16,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QProgressDialog>
+#include <QToolTip>
+#include <QShortcut>
 
 namespace mirokel {
 
 namespace {
 
 std::int16_t low16(int v) { return static_cast<std::int16_t>(v); }
-
-QString duration(std::int64_t seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -35,6 +34,7 @@ ClientArea::ClientArea(WindowHandlers& handlers, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AlwaysShowToolTips); // also while a dialog of the window has the focus
 }
 
 void ClientArea::invalidate(const Rect& area, bool erase)
@@ -111,6 +111,22 @@ void ClientArea::keyPressEvent(QKeyEvent* event)
     if (handlers.keyDown) handlers.keyDown(event->key());
 }
 
+// The faces and the selectors are painted, not widgets: their tooltips come from the
+// layout of the last paint.
+bool ClientArea::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !handlers.tooltip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = handlers.tooltip(help->pos().x(), help->pos().y());
+    if (tip.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    }
+    return true;
+}
+
 MainWindow::MainWindow(WindowHandlers& handlers, const std::vector<MenuEntry>& menu)
     : handlers(handlers), area(new ClientArea(handlers))
 {
@@ -119,8 +135,6 @@ MainWindow::MainWindow(WindowHandlers& handlers, const std::vector<MenuEntry>& m
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setCentralWidget(area);
-    // Below this the layout of the client area has no room for its grid and selectors.
-    setMinimumSize(800, 600);
     buildMenu(menuBar(), menu);
 }
 
@@ -136,6 +150,7 @@ void MainWindow::buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries)
             auto* popup = new QMenu(text, bar);
             buildMenu(popup, entry.entries);
             bar->addAction(popup->menuAction());
+            if (bar == menuBar()) addMenuShortcut(popup);
         } else {
             auto* action = new QAction(text, bar);
             // Only the items that commands check get a check box; the others are plain commands.
@@ -153,27 +168,45 @@ void MainWindow::buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries)
     }
 }
 
-void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
+// Alt and the first letter of a menu's text opens it from the keyboard, as a mnemonic
+// would, without an "&" that would change the text shown.
+void MainWindow::addMenuShortcut(QMenu* popup)
+{
+    const QString title = popup->title().trimmed();
+    if (title.isEmpty()) return;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | QKeySequence(title.at(0).toUpper())[0].key()), this);
+    connect(shortcut, &QShortcut::activated, this, [this, popup] {
+        menuBar()->setActiveAction(popup->menuAction());
+    });
+}
+
+void MainWindow::showProgress(const std::string& text, std::int32_t percent, std::atomic<bool>& cancel)
 {
     if (progress == nullptr) {
-        progress = new QProgressDialog(QStringLiteral("Statistical simulation"), QStringLiteral("Cancel"), 0, 1000, this);
+        progress = new QProgressDialog(QStringLiteral("Statistical simulation"), QStringLiteral("Cancel"), 0, 100, this);
         progress->setWindowTitle(QStringLiteral("Statistical Simulation"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
         connect(progress, &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
         progressClock.start();
     }
-    const std::int64_t elapsed = progressClock.elapsed() / 1000;
-    const std::int64_t left = done > 0 ? elapsed * (total - done) / done : 0;
-    progress->setLabelText(QStringLiteral("%1 of %2 series, %3%\nelapsed %4, left about %5")
-                               .arg(done)
-                               .arg(total)
-                               .arg(total > 0 ? done * 100 / total : 100)
-                               .arg(duration(elapsed))
-                               .arg(duration(left)));
-    progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
-    QApplication::processEvents();
+    // The bar runs from 0 to 100 and shows the same whole percentage as the text.
+    progress->setLabelText(QString::fromStdString(text));
+    progress->setValue(percent);
+    QApplication::processEvents(); // the Cancel button is heard here
+}
+
+void MainWindow::reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel)
+{
+    const std::int64_t elapsed = progress == nullptr ? 0 : progressClock.elapsed() / 1000;
+    showProgress(progressText(done, total, elapsed), progressPercent(done, total), cancel);
     if (done >= total) endProgress();
+}
+
+void MainWindow::reportPlanning(std::int64_t walked, std::int64_t total, std::atomic<bool>& cancel)
+{
+    const std::int64_t elapsed = progress == nullptr ? 0 : progressClock.elapsed() / 1000;
+    showProgress(planningText(walked, total, elapsed), progressPercent(walked, total), cancel);
 }
 
 void MainWindow::endProgress()

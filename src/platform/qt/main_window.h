@@ -16,10 +16,12 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <map>
 
 class QAction;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 
 namespace mirokel {
@@ -34,6 +36,7 @@ struct WindowHandlers {
     std::function<void(std::int16_t x, std::int16_t y)> mouseMove;
     std::function<void(int key)> keyDown;
     std::function<void()> tminEntered; // Enter in the Tmin entry
+    std::function<std::string(std::int32_t x, std::int32_t y)> tooltip; // empty: none there
     std::function<void()> closing;
 };
 
@@ -58,6 +61,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     WindowHandlers& handlers;
@@ -78,6 +82,8 @@ public:
     // Shows the progress of a simulation: a modal dialog with the percentage, the time
     // elapsed and the time left, whose Cancel sets `cancel`; the window repaints meanwhile.
     void reportProgress(std::int64_t done, std::int64_t total, std::atomic<bool>& cancel);
+    // The same dialog while the run is planned, before its first series.
+    void reportPlanning(std::int64_t walked, std::int64_t total, std::atomic<bool>& cancel);
     // Closes the progress dialog of a run that ended early (cancelled or stopped).
     void endProgress();
 
@@ -103,6 +109,9 @@ protected:
 
 private:
     void buildMenu(QWidget* bar, const std::vector<MenuEntry>& entries);
+    void addMenuShortcut(QMenu* popup);
+    // Opens the progress dialog when none is open, then shows `text` and `percent`.
+    void showProgress(const std::string& text, std::int32_t percent, std::atomic<bool>& cancel);
 
     WindowHandlers& handlers;
     ClientArea* area;

@@ -3,6 +3,7 @@
 
 #include "platform/qt/qt_geometry.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -53,6 +54,19 @@ QFont QtTextEngine::qtFont(const FontSpec& font)
         ++size;
     }
     return f;
+}
+
+std::string QtTextEngine::windowFontFault()
+{
+    const QFont asked = qtFont(FontSpec{"", 0});
+    const QString given = QFontInfo(asked).family();
+    const QFontMetrics metrics(asked);
+    const bool glyphs = metrics.inFontUcs4(U'A') && metrics.inFontUcs4(U'0') && metrics.horizontalAdvance(u'A') > 0;
+    if (given == asked.family() && glyphs) return {};
+    return "the window font " + asked.family().toStdString() + " is not available: the font system gave \"" +
+           given.toStdString() + "\"" + (glyphs ? "" : " without the glyphs of letters and digits") +
+           "; text would not be drawn as the layout expects (is fonts-dejavu-core installed and the font cache "
+           "intact? fc-cache -f rebuilds it)";
 }
 
 QString QtTextEngine::shownText(const FontSpec& font, std::string_view text)
