@@ -412,14 +412,15 @@ TEST(CliSimulate, TablesHaveTheGridsShapeAndDoNotDependOnThreads)
 }
 
 // Every kernel set gives the same numbers: simulate prints the same JSON with each, and
-// --version names the set in use.
+// --version names the set in use on standard error.
 TEST(CliSimulate, EveryKernelSetPrintsTheSameJson)
 {
     for (const std::string kernels : {"plain", "avx2", "best"}) {
         const Outcome version = runCli({"--version"}, "MIROKEL_KERNELS=" + kernels + " ");
-        EXPECT_NE(version.out.find("kernels: "), std::string::npos) << version.out;
+        EXPECT_EQ(version.status, 0);
+        EXPECT_NE(version.err.find("kernels: "), std::string::npos) << version.err;
     }
-    EXPECT_NE(runCli({"--version"}, "MIROKEL_KERNELS=plain ").out.find("kernels: plain"), std::string::npos);
+    EXPECT_NE(runCli({"--version"}, "MIROKEL_KERNELS=plain ").err.find("kernels: plain"), std::string::npos);
     // Cut-off pulses, so that the search of the best part of every etalon runs too.
     std::vector<std::vector<std::string>> modes(std::begin(simulatedModes), std::end(simulatedModes));
     modes.push_back(split("--series-type 8 --task 4 --lost 25"));
