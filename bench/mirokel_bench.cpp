@@ -16,6 +16,7 @@
 #include "engine/tuple_searches.h"
 #include "model/series_builder.h"
 #include "model/subsets.h"
+#include "platform/kernel_set.h"
 #include "platform/scripted/scripted_window.h"
 
 #include <algorithm>
@@ -320,6 +321,7 @@ int main(int argc, char** argv)
     auto wanted = [&](const char* name) {
         return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
     };
+    std::printf("kernels: %s (MIROKEL_KERNELS=plain|avx2|best)\n", std::string(kernelSetName(kernelSet())).c_str());
     bool ok = true;
     std::map<std::string, double> ratios;
     for (const Scenario& scenario : scenarios)

@@ -5,8 +5,6 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::int16_t fullEnergy = 100; // percent
-
 std::int32_t tableValue(const ChoiceTable& table, std::int32_t index) { return table[static_cast<std::size_t>(index)]; }
 
 } // namespace
@@ -19,9 +17,9 @@ void initialiseStaticState(AppState& s)
     s.wNoiseLevel = s.wNoiseSetting;
     s.wLostDataSetting = static_cast<std::int16_t>(tableValue(dwLostDataTable, s.dwLostDataIndex));
     s.wLostDataLevel = s.wLostDataSetting;
-    s.wMakeEnergyDefault = static_cast<std::int16_t>(fullEnergy - s.wLostDataLevel);
+    s.wMakeEnergyDefault = energyLevelAfterLoss(s.wLostDataLevel);
     s.wMakeEnergyLevel = s.wMakeEnergyDefault;
-    s.wProcEnergyDefault = static_cast<std::int16_t>(fullEnergy - s.wLostDataLevel);
+    s.wProcEnergyDefault = energyLevelAfterLoss(s.wLostDataLevel);
     s.wProcEnergyLevel = s.wProcEnergyDefault;
     s.dwSelectedEtalon = s.dwDefaultEtalon;
 }
@@ -54,32 +52,19 @@ void clampImpulseQuantity(AppState& s)
         s.wImpulseQuantity = pulsesNumberMidpoint(s);
 }
 
-bool isUnfixedSeriesType(std::uint16_t seriesType)
-{
-    return seriesType == series_type::unfixedWhole || seriesType == series_type::unfixedCutOff ||
-           seriesType == series_type::unfixedTuples;
-}
-
-bool isTupleSeriesType(std::uint16_t seriesType)
-{
-    return seriesType == series_type::fixedTuples || seriesType == series_type::unfixedTuples;
-}
-
-std::uint16_t processingModeFor(std::uint16_t taskType, std::uint16_t seriesType)
-{
-    const bool tuples = seriesType == series_type::fixedTuples || seriesType == series_type::unfixedTuples;
-    if (tuples && taskType == task_type::detection) return processing_mode::tupleDetection;
-    if (tuples && taskType == task_type::recognition) return processing_mode::tupleRecognition;
-    return taskType;
-}
-
 void deriveProcessingMode(AppState& s) { s.wProcessingMode = processingModeFor(s.wTaskType, s.wSeriesType); }
 
 void deriveEnergyLevels(AppState& s)
 {
-    const auto level = static_cast<std::int16_t>(fullEnergy - s.wLostDataLevel);
+    const std::int16_t level = energyLevelAfterLoss(s.wLostDataLevel);
     s.wMakeEnergyDefault = s.wMakeEnergyInput = s.wMakeEnergyLevel = level;
     s.wProcEnergyDefault = s.wProcEnergyInput = s.wProcEnergyLevel = level;
+}
+
+void chooseLostDataSetting(AppState& s, std::int16_t level)
+{
+    s.wLostDataSetting = level;
+    s.wMakeEnergyDefault = s.wProcEnergyDefault = energyLevelAfterLoss(level);
 }
 
 void resetWholePulseLevels(AppState& s)
@@ -124,17 +109,15 @@ void applyStartupSettings(AppState& s)
     s.wSeriesType = series_type::fixedTuples;
     s.wTaskType = task_type::recognition;
     deriveProcessingMode(s);
-    s.wResultKind = 1;
-    if (s.wProcessingMode != task_type::detection) {
+    s.wResultKind = result_kind::series;
+    if (s.wProcessingMode != processing_mode::detection) {
         for (std::uint16_t i = 0; i < s.wAlphabetSize && i < alphabetSlots; ++i) s.awEtalonInUse[i] = 1;
     } else {
         s.dwSelectedEtalon = s.dwDefaultEtalon;
         s.awEtalonInUse.fill(0);
         s.awEtalonInUse[static_cast<std::size_t>(s.dwDefaultEtalon - 1)] = 1;
     }
-    const bool tupleMode = s.wProcessingMode == processing_mode::tupleDetection ||
-                           s.wProcessingMode == processing_mode::tupleRecognition;
-    s.dwViewMode = tupleMode ? 9 : 5;
+    s.dwViewMode = isTupleMode(s.wProcessingMode) ? view_mode::subsetPanel : view_mode::alphabet;
     setListFromInUseFlags(s);
 
     s.dwSeriesLengthIndex = dwSeriesLengthTable[0];
@@ -150,7 +133,7 @@ void applyStartupSettings(AppState& s)
 
     s.dwLostDataIndex = 2;
     s.wLostDataSetting = static_cast<std::int16_t>(tableValue(dwLostDataTable, s.dwLostDataIndex));
-    if (s.wSeriesType != series_type::fixedCutOff && s.wSeriesType != series_type::unfixedCutOff) {
+    if (!isCutOffSeriesType(s.wSeriesType)) {
         s.dwLostDataIndex = 1;
         s.wLostDataSetting = 0;
     }

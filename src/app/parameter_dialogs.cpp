@@ -2,6 +2,9 @@
 // change the working choices, which input is refused on OK, and what OK writes back.
 // Every dialog reads its values from the state only when it opens and writes only after
 // an accepted OK, so a Cancel or a refusal leaves the state as it was.
+//
+// Sections: controls; reading and writing values; "Create Series" (parameters);
+// " Location Parameters"; the statistics dialogs; number lists; the dialogs.
 #include "app/parameter_dialogs.h"
 
 #include "app/input_checks.h"

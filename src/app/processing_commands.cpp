@@ -96,7 +96,7 @@ void refreshSettings(Application& app)
     s.wMakeEnergyLevel = s.wMakeEnergyDefault;
     s.wProcEnergyLevel = s.wProcEnergyDefault;
     // Detection and recognition of single etalons work on series of one etalon.
-    if (s.wProcessingMode == task_type::detection || s.wProcessingMode == task_type::recognition)
+    if (s.wProcessingMode == processing_mode::detection || s.wProcessingMode == processing_mode::recognition)
         std::fill_n(s.lpEtalonSequence, std::min(s.wMaxPulses, s.wEtalonSequenceSize), s.lpEtalonSequence[0]);
     buildSeries(app);
 }
@@ -186,8 +186,8 @@ void process(Application& app)
         showMessage(app.window, "Ошибка addToChainsHeader!", " About ChainsHeader ");
         return;
     }
-    s.dwViewMode = 6;
-    s.wResultKind = 1;
+    s.dwViewMode = view_mode::result;
+    s.wResultKind = result_kind::series;
     repaintAfterProcessing(app);
 }
 
@@ -260,19 +260,21 @@ void createSeries(Application& app)
     s.wChainsLength = s.wMaxPulses;
     s.lpChainsHeader = getChainsHeader(app.window, s.wChainsDepth, s.wChainsLength, s.lpChainsHeader);
     s.dwRepaintSeriesLengthBox = s.dwRepaintNoiseBox = s.dwRepaintLostDataBox = 1;
-    s.dwViewMode = 6;
+    s.dwViewMode = view_mode::result;
     if (s.wSeriesType == series_type::fixedWhole) s.wSeriesType = series_type::fixedGivenSequence;
     if (s.wSeriesType == series_type::unfixedWhole) s.wSeriesType = series_type::unfixedGivenSequence;
     buildSeries(app);
 }
 
+constexpr std::uint16_t keepCode = 0; // nextDataWith: the task or series type stays as it is
+
 // A menu command that sets the result kind (and more) and starts the next data.
 void nextDataWith(Application& app, std::uint16_t taskType, std::uint16_t seriesType)
 {
     AppState& s = app.state;
-    if (taskType != 0) s.wTaskType = taskType;
-    if (seriesType != 0) s.wSeriesType = seriesType;
-    s.wResultKind = 1;
+    if (taskType != keepCode) s.wTaskType = taskType;
+    if (seriesType != keepCode) s.wSeriesType = seriesType;
+    s.wResultKind = result_kind::series;
     nextData(app);
 }
 
@@ -294,17 +296,17 @@ bool runProcessingCommand(Application& app, std::uint16_t id)
     case command::createSeriesDialog: prepareCreateSeries(app); return true;
     case command::createSeries: createSeries(app); return true;
     case command::processingSameData:
-        s.wResultKind = 1;
+        s.wResultKind = result_kind::series;
         app.runs.last = "same";
         ++app.runs.same;
         recordRun(app, [&app] { process(app); });
         return true;
     case command::debuggingRepeat:
         s.dwDebugRepeat = 1;
-        s.wResultKind = 1;
+        s.wResultKind = result_kind::series;
         process(app);
         return true;
-    case command::processingNextData: nextDataWith(app, 0, 0); return true;
+    case command::processingNextData: nextDataWith(app, keepCode, keepCode); return true;
     case command::moreDetails:
         s.dwMoreDetails = 1;
         process(app);
@@ -313,12 +315,12 @@ bool runProcessingCommand(Application& app, std::uint16_t id)
         s.dwTypeMoreDetails = 1;
         repaintAfterProcessing(app);
         return true;
-    case command::fixedCase: nextDataWith(app, 0, series_type::fixedWhole); return true;
-    case command::unfixedCase: nextDataWith(app, 0, series_type::unfixedWhole); return true;
-    case command::repeatDetection: nextDataWith(app, task_type::detection, 0); return true;
-    case command::repeatRecognition: nextDataWith(app, task_type::recognition, 0); return true;
-    case command::repeatJointDetection: nextDataWith(app, task_type::jointDetection, 0); return true;
-    case command::repeatSeriesProcessing: nextDataWith(app, task_type::seriesProcessing, 0); return true;
+    case command::fixedCase: nextDataWith(app, keepCode, series_type::fixedWhole); return true;
+    case command::unfixedCase: nextDataWith(app, keepCode, series_type::unfixedWhole); return true;
+    case command::repeatDetection: nextDataWith(app, task_type::detection, keepCode); return true;
+    case command::repeatRecognition: nextDataWith(app, task_type::recognition, keepCode); return true;
+    case command::repeatJointDetection: nextDataWith(app, task_type::jointDetection, keepCode); return true;
+    case command::repeatSeriesProcessing: nextDataWith(app, task_type::seriesProcessing, keepCode); return true;
     default: return false;
     }
 }

@@ -24,14 +24,14 @@ bool endsWithIgnoringCase(const std::string& name, std::string_view ending)
 
 bool hasStatistics(const AppState& s)
 {
-    return s.dwViewMode == 6 && s.wResultKind == 2 && s.lpRestErrorHeader != nullptr &&
+    return s.dwViewMode == view_mode::result && s.wResultKind == result_kind::statistics && s.lpRestErrorHeader != nullptr &&
            s.lpRestErrorHeader->ifComplete != 0;
 }
 
 bool hasRun(const Application& app)
 {
     const AppState& s = app.state;
-    return s.dwViewMode == 6 && s.wResultKind != 2 && app.runs.last != nullptr;
+    return s.dwViewMode == view_mode::result && s.wResultKind != result_kind::statistics && app.runs.last != nullptr;
 }
 
 // The file's contents for `name`, or nothing when its extension is not one of the view.

@@ -45,10 +45,9 @@ void selectTaskType(Application& app, std::uint16_t item, std::uint16_t taskType
     AppState& s = app.state;
     s.wTaskType = taskType;
     checkOnly(app, command::taskTypeItems, item);
-    const bool tuples = s.wSeriesType == series_type::fixedTuples || s.wSeriesType == series_type::unfixedTuples;
-    if (taskType == task_type::detection && !tuples) {
+    if (taskType == task_type::detection && !isTupleSeriesType(s.wSeriesType)) {
         // Detection works on the one selected etalon.
-        s.wProcessingMode = task_type::detection;
+        s.wProcessingMode = processing_mode::detection;
         std::fill_n(s.awEtalonInUse.begin(), std::min<std::size_t>(s.wAlphabetSize, alphabetSlots), 0);
         if (s.dwSelectedEtalon >= 1 && s.dwSelectedEtalon <= s.wAlphabetSize)
             s.awEtalonInUse[static_cast<std::size_t>(s.dwSelectedEtalon - 1)] = 1;
@@ -56,7 +55,7 @@ void selectTaskType(Application& app, std::uint16_t item, std::uint16_t taskType
     } else {
         s.wProcessingMode = processingModeFor(taskType, s.wSeriesType);
     }
-    if (taskType == task_type::seriesProcessing) s.wResultKind = 1;
+    if (taskType == task_type::seriesProcessing) s.wResultKind = result_kind::series;
 }
 
 void selectSeriesType(Application& app, std::uint16_t item, std::uint16_t seriesType)
@@ -64,7 +63,7 @@ void selectSeriesType(Application& app, std::uint16_t item, std::uint16_t series
     AppState& s = app.state;
     s.wSeriesType = seriesType;
     checkOnly(app, command::seriesTypeItems, item);
-    if (seriesType != series_type::fixedCutOff && seriesType != series_type::unfixedCutOff) resetWholePulseLevels(s);
+    if (!isCutOffSeriesType(seriesType)) resetWholePulseLevels(s);
 }
 
 // " Subset settings ...": the dialog, then the composed subset or the reserved subsets are
@@ -82,8 +81,7 @@ void applySelectors(Application& app)
     AppState& s = app.state;
     chooseSeriesLength(s, dwSeriesLengthTable[static_cast<std::size_t>(s.dwSeriesLengthIndex)]);
     s.wNoiseSetting = static_cast<std::int16_t>(dwNoiseLevelTable[static_cast<std::size_t>(s.dwNoiseLevelIndex)]);
-    s.wLostDataSetting = static_cast<std::int16_t>(dwLostDataTable[static_cast<std::size_t>(s.dwLostDataIndex)]);
-    s.wMakeEnergyDefault = s.wProcEnergyDefault = static_cast<std::int16_t>(100 - s.wLostDataSetting);
+    chooseLostDataSetting(s, static_cast<std::int16_t>(dwLostDataTable[static_cast<std::size_t>(s.dwLostDataIndex)]));
     app.window.services.invalidateAll();
 }
 
@@ -121,11 +119,11 @@ bool runSettingsCommand(Application& app, std::uint16_t id)
     case command::fixedTuples: selectSeriesType(app, id, series_type::fixedTuples); return true;
     case command::unfixedTuples: selectSeriesType(app, id, series_type::unfixedTuples); return true;
     case command::selectSetOfPulses:
-        s.dwViewMode = 9;
+        s.dwViewMode = view_mode::subsetPanel;
         repaintGraph(app);
         return true;
     case command::viewSeriesParameters:
-        s.dwViewMode = 10;
+        s.dwViewMode = view_mode::seriesParams;
         s.lpParamsHeader = getParamsHeader(app.window, s.lpSeriesHeader, s.lpParamsHeader);
         repaintGraph(app);
         return true;
@@ -139,7 +137,7 @@ bool runSettingsCommand(Application& app, std::uint16_t id)
     case command::applySelectors: applySelectors(app); return true;
     case command::repaintSelectedCell:
         repaintCell(app, s.dwSelectedEtalon);
-        if (s.wProcessingMode == task_type::detection) {
+        if (s.wProcessingMode == processing_mode::detection) {
             repaintCell(app, s.dwPreviousEtalon);
         } else {
             repaintRect(app, s.rcSelectAllButton);
@@ -147,7 +145,7 @@ bool runSettingsCommand(Application& app, std::uint16_t id)
         return true;
     case command::repaintGraphAndButtons:
         repaintGraph(app);
-        if (s.wProcessingMode != task_type::detection) repaintRect(app, s.rcSelectAllButton);
+        if (s.wProcessingMode != processing_mode::detection) repaintRect(app, s.rcSelectAllButton);
         if (s.dwRepaintButtonColumn == 1) {
             repaintEnlarged(app, s.rcButtonColumn);
             s.dwRepaintButtonColumn = 0;

@@ -241,14 +241,14 @@ void showSimulation(Application& app)
 {
     AppState& s = app.state;
     if (s.lpRestErrorHeader == nullptr || s.lpRestErrorHeader->ifComplete == 0) return;
-    s.wResultKind = 2;
+    s.wResultKind = result_kind::statistics;
     runStatisticsDialog(app.window, s, s.wTaskType == task_type::recognition);
     deriveStatView(s);
     repaintGraph(app);
     repaintEnlarged(app, s.rcButtonColumn);
     s.dwRepaintButtonColumn = 0;
     repaintFlaggedBoxes(app);
-    s.dwViewMode = 6;
+    s.dwViewMode = view_mode::result;
 }
 
 } // namespace

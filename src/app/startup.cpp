@@ -95,7 +95,7 @@ bool startParts(Window& window, AppState& s)
     releaseAlphabet(s.aEtalons, s.wAlphabetSize);
     s.dwAlphabetReady = makeAlphabet(window, s.wAmplitude, s.wAlphabetSize, s.wImpulseSize, s.aEtalons,
                                      s.streams.wSeedRandomEtalons);
-    if (s.dwAlphabetReady != 0) s.dwViewMode = 5;
+    if (s.dwAlphabetReady != 0) s.dwViewMode = view_mode::alphabet;
 
     s.wRequiredCount = s.wRequiredCapacity = s.wAlphabetSize;
     s.lpRequiredList = getRequiredList(window, s.wRequiredCount, s.lpRequiredList);

@@ -3,6 +3,9 @@
 // subcommands let options they do not know fall through to the top level).
 #include "cli/options.h"
 
+#include "cli/stderr_output.h"
+#include "platform/kernel_set.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -350,7 +353,16 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv)
     CLI::App app{description, "mirokel-cli"};
     app.set_help_flag();
     app.set_help_all_flag("-h,--help", "Print this help (every option of every subcommand) and exit");
-    app.set_version_flag("--version", std::string("mirokel-cli ") + MIROKEL_VERSION, "Print the version and exit");
+    // The version alone on standard output; the kernel set in use as a note on standard error.
+    app.set_version_flag(
+        "--version",
+        [] {
+            const std::string kernels = "kernels: " + std::string(kernelSetName(kernelSet())) +
+                                        " (MIROKEL_KERNELS=plain|avx2|best)";
+            printNote(kernels.c_str());
+            return std::string("mirokel-cli ") + MIROKEL_VERSION;
+        },
+        "Print the version and exit; the kernel set in use goes to standard error");
     app.require_subcommand(1);
     app.footer(synopsis);
     addSettingOptions(app, line.settings);

@@ -230,10 +230,7 @@ SubsetCommit applySettings(Application& app, const SettingOptions& s)
     if (s.length) chooseSeriesLength(state, toInt32(*s.length));
     if (s.pulses) state.wPulsesNumber = toUnsigned16(*s.pulses);
     if (s.noise) state.wNoiseSetting = toSigned16(*s.noise);
-    if (s.lost) {
-        state.wLostDataSetting = toSigned16(*s.lost);
-        state.wMakeEnergyDefault = state.wProcEnergyDefault = toSigned16(fullEnergyInput - *s.lost);
-    }
+    if (s.lost) chooseLostDataSetting(state, toSigned16(*s.lost));
     if (s.employment) state.wSubsetEmployment = toUnsigned16(*s.employment);
     if (s.initPosition) state.wSubsetInitPosition = toUnsigned16(*s.initPosition);
     if (s.proceeding) state.wSubsetProceeding = toUnsigned16(*s.proceeding);

@@ -182,9 +182,9 @@ bool bringToView(Session& session, PaintedWindow& window, View view, const Comma
     }
     switch (view) {
     case View::alphabet:
-        if (s.dwViewMode != 5) {
+        if (s.dwViewMode != view_mode::alphabet) {
             // What the "Restart" face does for series of single pulses.
-            s.dwViewMode = 5;
+            s.dwViewMode = view_mode::alphabet;
             s.dwRepaintButtonColumn = 1;
             window.command(command::repaintGraphAndButtons);
         }

@@ -135,7 +135,7 @@ void findBestParts(const EtalonMatcher& e, std::int32_t n, std::int32_t width, c
 {
     std::int32_t done = 0;
 #ifdef MIROKEL_AVX2_KERNELS
-    if (hasAvx2())
+    if (avx2Kernels())
         for (; done + 16 <= width; done += 16) bestPartsAvx2(e, n, done, a);
 #endif
     if (done < width) bestPartsFrom(e, n, done, width, a);

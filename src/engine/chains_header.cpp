@@ -1,6 +1,7 @@
 // Lifecycle of the chains record and the ranking of pretenders.
 #include "engine/chains_header.h"
 
+#include "model/series_codes.h"
 #include "platform/allocation.h"
 
 #include <algorithm>
@@ -106,12 +107,12 @@ std::int32_t freeChainsHeader(Window& /*window*/, ChainsHeader* header)
 const char* seriesTypeLabel(std::uint16_t seriesType)
 {
     switch (seriesType) {
-    case 1: return "known number of whole pulses";
-    case 2: return "known number of cut-off pulses";
-    case 4: return "unknown number of whole pulses";
-    case 8: return "unknown number of cut-off pulses";
-    case 36: return "known number of whole pulses tuples";
-    case 40: return "unknown number of whole pulses tuples";
+    case series_type::fixedWhole: return "known number of whole pulses";
+    case series_type::fixedCutOff: return "known number of cut-off pulses";
+    case series_type::unfixedWhole: return "unknown number of whole pulses";
+    case series_type::unfixedCutOff: return "unknown number of cut-off pulses";
+    case series_type::fixedTuples: return "known number of whole pulses tuples";
+    case series_type::unfixedTuples: return "unknown number of whole pulses tuples";
     default: return nullptr;
     }
 }
@@ -119,9 +120,12 @@ const char* seriesTypeLabel(std::uint16_t seriesType)
 const char* chainsTaskLabel(std::uint16_t processingMode)
 {
     switch (processingMode) {
-    case 1: case 32: case 36: return "detection";
-    case 2: case 40: return "recognition";
-    case 4: return "joint detection and identification";
+    case processing_mode::detection:
+    case processing_mode::blindDetection:
+    case processing_mode::tupleDetection: return "detection";
+    case processing_mode::recognition:
+    case processing_mode::tupleRecognition: return "recognition";
+    case processing_mode::jointDetection: return "joint detection and identification";
     default: return nullptr;
     }
 }

@@ -25,7 +25,7 @@ void EtalonMatchers::reserve(WorkBlock& block, std::uint16_t listCount, std::uin
     block.reserve<std::int16_t>(n);
     block.reserve<std::int64_t>(n + 1u);
     block.reserve<std::int32_t>((n + 1u) * chunkWidth);
-    for (int i = 0; i < 6; ++i) block.reserve<std::int32_t>(chunkWidth);
+    reserveArrays(block, chunkArrays, chunkWidth);
     for (std::uint16_t i = 0; i < listCount; ++i) {
         block.reserve<std::int32_t>(n + 1u);
         block.reserve<std::int16_t>(n);
@@ -44,12 +44,7 @@ void EtalonMatchers::prepare(WorkBlock& block, std::span<const PulseHeader> alph
     zeros = block.take<std::int16_t>(length);
     prefix = block.take<std::int64_t>(length + 1u);
     chunkPrefix = block.takeScratch<std::int32_t>((length + 1u) * chunkWidth);
-    chunkCorrelation = block.take<std::int32_t>(chunkWidth);
-    suffixMin = block.take<std::int32_t>(chunkWidth);
-    suffixEnd = block.take<std::int32_t>(chunkWidth);
-    partCost = block.take<std::int32_t>(chunkWidth);
-    partStart = block.take<std::int32_t>(chunkWidth);
-    partEnd = block.take<std::int32_t>(chunkWidth);
+    takeArrays(block, *this, chunkArrays, chunkWidth);
     maxAbsSample = 0;
     for (std::int32_t i = 0; i < seriesSize; ++i) maxAbsSample = std::max(maxAbsSample, std::abs(std::int32_t{x[i]}));
     for (std::uint16_t i = 0; i < count; ++i) {

@@ -15,6 +15,7 @@
 #include "engine/work_block.h"
 #include "model/alphabet.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -92,6 +93,10 @@ private:
     std::int32_t* partCost = nullptr;
     std::int32_t* partStart = nullptr;
     std::int32_t* partEnd = nullptr;
+    // The arrays of chunkWidth entries, in the order they are taken.
+    static constexpr std::array<std::int32_t* EtalonMatchers::*, 6> chunkArrays{
+        &EtalonMatchers::chunkCorrelation, &EtalonMatchers::suffixMin, &EtalonMatchers::suffixEnd,
+        &EtalonMatchers::partCost,         &EtalonMatchers::partStart, &EtalonMatchers::partEnd};
     std::uint16_t listCount = 0;
     std::int32_t n = 0;
     const std::int16_t* x = nullptr;

@@ -86,7 +86,7 @@ void computePrefixRows(const EtalonMatcher& e, std::int32_t n, const std::int16_
 {
     std::int32_t done = 0;
 #ifdef MIROKEL_AVX2_KERNELS
-    if (hasAvx2()) {
+    if (avx2Kernels()) {
         for (; done + 64 <= width; done += 64) prefixRowsAvx2<4>(e, n, x, done, a);
         for (; done + 16 <= width; done += 16) prefixRowsAvx2<1>(e, n, x, done, a);
     }

@@ -3,20 +3,21 @@
 
 #include "engine/chain_searches.h"
 #include "engine/tuple_searches.h"
+#include "model/series_codes.h"
 
 namespace mirokel {
 
 ProcessingRoutine routineFor(std::uint16_t processingMode, std::uint16_t seriesType)
 {
-    const bool unknownCount = seriesType == 4 || seriesType == 8;
-    const bool unknownTupleCount = unknownCount || seriesType == 40;
+    const bool unknownCount = searchesUnknownCount(seriesType);
+    const bool unknownTupleCount = unknownCount || seriesType == series_type::unfixedTuples;
     switch (processingMode) {
-    case 2:
+    case processing_mode::recognition:
         return unknownCount ? ProcessingRoutine::recognizeUnknownCount : ProcessingRoutine::recognizeKnownCount;
-    case 36:
+    case processing_mode::tupleDetection:
         return unknownTupleCount ? ProcessingRoutine::detectTuplesUnknownCount
                                  : ProcessingRoutine::detectTuplesKnownCount;
-    case 40:
+    case processing_mode::tupleRecognition:
         return unknownTupleCount ? ProcessingRoutine::recognizeTuplesUnknownCount
                                  : ProcessingRoutine::recognizeTuplesKnownCount;
     default:

@@ -23,8 +23,9 @@ enum class ProcessingRoutine {
     recognizeTuplesKnownCount,
 };
 
-// Mode 2 recognises, 36 detects tuples, 40 recognises tuples, every other mode detects;
-// series types 4 and 8 (and 40 for the tuple modes) have an unknown pulse count.
+// Recognition, tuple detection and tuple recognition have routines of their own, every
+// other mode detects; the unfixed whole and cut-off series types (and the unfixed tuples
+// for the tuple modes) have an unknown pulse count.
 ProcessingRoutine routineFor(std::uint16_t processingMode, std::uint16_t seriesType);
 
 const char* routineName(ProcessingRoutine routine);

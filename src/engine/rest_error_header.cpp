@@ -3,6 +3,7 @@
 #include "engine/rest_error_header.h"
 
 #include "engine/chains_header.h"
+#include "model/series_codes.h"
 #include "platform/allocation.h"
 
 #include <algorithm>
@@ -169,11 +170,14 @@ std::int32_t freeRestErrHeader(Window& /*window*/, RestErrorHeader* header)
 const char* restErrorTaskLabel(std::uint16_t processingMode)
 {
     switch (processingMode) {
-    case 1: case 36: return "detection";
-    case 2: case 40: return "recognition";
-    case 4: return "joint detection and identification";
-    case 8: case 16: return "joint detection and estimation";
-    case 32: return "blind detection";
+    case processing_mode::detection:
+    case processing_mode::tupleDetection: return "detection";
+    case processing_mode::recognition:
+    case processing_mode::tupleRecognition: return "recognition";
+    case processing_mode::jointDetection: return "joint detection and identification";
+    case processing_mode::jointEstimation:
+    case processing_mode::jointEstimationOfSequence: return "joint detection and estimation";
+    case processing_mode::blindDetection: return "blind detection";
     default: return nullptr;
     }
 }

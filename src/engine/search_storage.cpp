@@ -96,9 +96,13 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     const std::int32_t chainCapacity = longestChain(s, tmin);
     if (!sets.build(s, tmin, tmax)) return false;
     UnknownCountArrays::reserve(block, size);
-    for (int i = 0; i < 2; ++i) block.reserve<std::int32_t*>(layerCount);
-    for (int i = 0; i < 4; ++i) block.reserve<std::int32_t>(layerCount * perLayer);
-    block.reserve<FirstMinWindow>(layerCount);
+    block.reserve<std::int32_t*>(layerCount);
+    block.reserve<std::int32_t*>(layerCount);
+    block.reserve<const std::int32_t*>(layerCount);
+    block.reserve<std::int32_t>(layerCount * perLayer); // costs
+    block.reserve<std::int32_t>(layerCount * perLayer); // predecessors
+    block.reserve<std::int32_t>(4 * layerCount * perLayer);
+    block.reserve<PassProgress>(layerCount);
     block.reserve<std::int16_t>(static_cast<std::size_t>(chainCapacity));
     MatchTable::reserve(block, rows, positions);
     ChainBuffer::reserve(block, chainCapacity);
@@ -107,16 +111,15 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     arrays.prepare(block, size);
     layerCosts = block.take<std::int32_t*>(layerCount);
     layerPredecessors = block.take<std::int32_t*>(layerCount);
-    // Filled before each search; the windows write every position they later read.
+    layerOwnCosts = block.take<const std::int32_t*>(layerCount);
+    // Filled before each search; the passes write every position they later read.
     std::int32_t* costs = block.takeScratch<std::int32_t>(layerCount * perLayer);
     std::int32_t* links = block.takeScratch<std::int32_t>(layerCount * perLayer);
-    std::int32_t* windowPositions = block.takeScratch<std::int32_t>(layerCount * perLayer);
-    std::int32_t* windowValues = block.takeScratch<std::int32_t>(layerCount * perLayer);
-    layerWindows = block.take<FirstMinWindow>(layerCount);
+    layerScratch = block.takeScratch<std::int32_t>(4 * layerCount * perLayer);
+    layerProgress = block.take<PassProgress>(layerCount);
     for (std::size_t l = 0; l < layerCount; ++l) {
         layerCosts[l] = costs + l * perLayer;
         layerPredecessors[l] = links + l * perLayer;
-        new (&layerWindows[l]) FirstMinWindow(windowPositions + l * perLayer, windowValues + l * perLayer, tmax - tmin + 1);
     }
     chainLayers = block.take<std::int16_t>(static_cast<std::size_t>(chainCapacity));
     matches.prepare(block, rows, positions);

@@ -3,7 +3,13 @@
 // arrays of an unknown pulse count, and the cost rows of a known pulse count.
 #pragma once
 
-#include "engine/search_support.h"
+#include "engine/chain_buffer.h"
+#include "engine/known_count_ranges.h"
+#include "engine/omega_sets.h"
+#include "engine/search_costs.h"
+#include "engine/unknown_count_arrays.h"
+#include "engine/unknown_count_pass.h"
+#include "model/wrapping.h"
 
 #include <cstdint>
 #include <span>
@@ -65,7 +71,9 @@ struct UnknownCountStorage {
     UnknownCountArrays arrays;  // layer 0 (and the only one of the chain searches)
     std::int32_t** layerCosts = nullptr;        // [layers] accumulated costs per position
     std::int32_t** layerPredecessors = nullptr; // [layers] predecessor per position
-    FirstMinWindow* layerWindows = nullptr;     // [layers] over the predecessor layer
+    const std::int32_t** layerOwnCosts = nullptr; // [layers] match costs of each layer's member
+    std::int32_t* layerScratch = nullptr;       // [layers][4][N] block minima of the layered passes
+    PassProgress* layerProgress = nullptr;      // [layers]
     std::int16_t* chainLayers = nullptr;        // layer of each pulse of a retraced chain
     MatchTable matches;
     ChainBuffer chain{};

@@ -2,14 +2,18 @@
 // it builds fresh series, processes them with the routine the series type and processing
 // mode select, compares the results with the truth and stores the mean errors.
 //
-// The grid's series are split in order into one share per worker. A walk through the grid
-// that counts the draws of every series without building it gives each worker the
-// random streams at the start of its share; the worker then builds and processes its
-// series in its own copy of the series record with its own chains record. Errors are
-// integer sums, so the tables, the series left in the record and the streams at the end
-// are those of one sequential run, for every number of threads.
+// The grid's series (or the share of them a run computes) are cut in order into chunks of
+// at most one grid point, about sixteen per worker (simulation_grid.h); the workers take
+// the chunks in order as they become free. A walk through the grid that counts the draws
+// of every series without building it gives each chunk the random streams at the start
+// of its grid point; the worker that takes it walks on to the chunk's first series and
+// then builds and processes its series in its own copy of the series record with its own
+// chains record. Errors are integer sums, so the tables, the series left in the record
+// and the streams at the end are those of one sequential run, for every number of
+// threads. The error measures are in error_measures.h.
 #pragma once
 
+#include "engine/error_measures.h"
 #include "engine/rest_error_header.h"
 #include "model/alphabet.h"
 #include "model/random_streams.h"
@@ -24,19 +28,6 @@
 #include <vector>
 
 namespace mirokel {
-
-// The errors of a run summed over the repeats of every grid point, cells [noise step]
-// [pulse point] in rows of the grid's pulse points: integer sums, so that the sums of
-// shares of a grid add up to those of the whole grid.
-struct SimulationSums {
-    std::vector<std::int64_t> restoring;
-    std::vector<std::int64_t> detection;
-    std::vector<std::int32_t> misrecognised;
-};
-
-// The tables of `errors` from the sums of its grid: the mean restoring error rounded, the
-// detection error sum over 128, and the count of misrecognised tuples.
-void storeErrorTables(RestErrorHeader& errors, const SimulationSums& sums);
 
 // How a run reports and how it can be stopped.
 struct SimulationControl {
@@ -91,15 +82,5 @@ std::int32_t statCutoffDavrune(Window& window, RestErrorHeader* errors, std::uin
 // The bytes a run holds for every cell (noise level × pulse count) of its grid with
 // `threads` workers: the tables, the workers' sums and their total, and the chunk plan.
 std::uint64_t simulationBytesPerCell(std::uint32_t threads);
-
-// Σ over the samples of (pure sample − reconstruction)², 32-bit: the reconstruction puts
-// the matched part of every detected pulse at its position (later pulses over earlier
-// ones, zeros outside the matched part) and zeros elsewhere. A pulse with an etalon
-// number outside the series' alphabet reconstructs zeros.
-std::int32_t restoringError(Window& window, const SeriesHeader& series);
-
-// 128·H / K rounded, with H the squared distances of the first min(K, found) detected
-// starts from the true ones; 64-bit.
-std::int64_t detectionError(const SeriesHeader& series, std::int32_t pulses, std::int32_t found);
 
 } // namespace mirokel

@@ -1,5 +1,8 @@
 // The tuple searches. Matches are computed once per series for every distinct etalon of
 // the tuples and shared by every member, phase, layer and pulse index.
+//
+// Sections: tuples and the series; unknown pulse count: the layered search; the
+// known-count routines; the unknown-count routines.
 #include "engine/tuple_searches.h"
 
 #include "engine/search_storage.h"
@@ -10,6 +13,8 @@
 namespace mirokel {
 
 namespace {
+
+// ---- Tuples and the series -------------------------------------------------------------
 
 constexpr std::int32_t detectionSentinel = 99'999'999;    // layered detection: no cost yet
 constexpr std::int32_t recognitionSentinel = 999'999'999; // layered recognition: no cost yet
@@ -106,8 +111,6 @@ void clearDetectedTuples(SeriesHeader& s, ChainsHeader& header)
     header.wSeekingPulsesQuantity = 0;
 }
 
-// ---- Known pulse count -----------------------------------------------------------------
-
 // ---- Unknown pulse count: the layered search --------------------------------------------
 
 // One tuple's layered search over the sets and arrays of the storage. Layer λ stands for
@@ -143,39 +146,17 @@ public:
 private:
     std::int32_t predecessorLayer(std::int32_t l) const { return l == 0 ? layers - 1 : l - 1; }
 
-    // A pass over `set`: at every position and layer the first cheapest predecessor in the
-    // predecessor layer within m − tmax … m − tmin below `startCost`. In the second pass a
-    // position without a negative predecessor starts a chain in layer 0 only.
+    // The pass of an unknown pulse count over `set` in every layer: at every position the
+    // first cheapest predecessor in the predecessor layer within m − tmax … m − tmin below
+    // `startCost`. In the second pass a position without a negative predecessor starts a
+    // chain in layer 0 only.
     void runPass(const PositionSet& set, std::int32_t startCost, bool secondPass)
     {
-        FirstMinWindow* windows = st.layerWindows;
-        for (std::int32_t l = 0; l < layers; ++l) windows[l].clear();
-        std::int32_t nextPush = 0;
-        forEachPosition(set, [&](std::int32_t m) {
-            for (; nextPush <= m - tmin; ++nextPush)
-                for (std::int32_t l = 0; l < layers; ++l)
-                    windows[l].push(nextPush, st.layerCosts[predecessorLayer(l)][nextPush]);
-            for (std::int32_t l = 0; l < layers; ++l) {
-                FirstMinWindow& window = windows[l];
-                window.dropBelow(m - tmax);
-                std::int32_t best = startCost;
-                std::int32_t predecessor = chainStartsHere;
-                window.lower(best, predecessor);
-                const std::int32_t own = st.matches.row(memberRows[l]).costs[m];
-                std::int32_t& cost = st.layerCosts[l][m];
-                std::int32_t& link = st.layerPredecessors[l][m];
-                if (!secondPass || best < 0) {
-                    cost = wrapAdd(best, own);
-                    link = predecessor;
-                } else if (l == 0) {
-                    cost = own;
-                    link = firstPulseOnly;
-                } else {
-                    cost = sentinel;
-                    link = chainStartsHere;
-                }
-            }
-        });
+        for (std::int32_t l = 0; l < layers; ++l) st.layerOwnCosts[l] = st.matches.row(memberRows[l]).costs;
+        const LayeredPassArrays arrays{layers,           s.dwSeriesSize,  st.layerCosts, st.layerPredecessors,
+                                       st.layerOwnCosts, st.layerScratch, st.layerProgress};
+        accumulateLayeredPass(set, startCost, secondPass ? LayerStarts::firstLayerOnly : LayerStarts::everyLayer,
+                              sentinel, tmin, tmax, arrays);
     }
 
     // The end: over omega_plus ascending, layers ascending, the first strictly lowest cost
@@ -312,6 +293,8 @@ std::int32_t layerCount(std::int32_t tupleSize, const SeriesHeader& s)
 
 } // namespace
 
+// ---- The known-count routines ----------------------------------------------------------
+
 std::int32_t detectTuplesKnownCount(Window& window, std::span<const PulseHeader> alphabet, std::int32_t tupleSize,
                                     const std::int32_t* tuple, std::uint16_t proceeding, std::uint16_t tmin,
                                     std::uint16_t tmax, std::uint16_t procEnergy, ChainsHeader* header,
@@ -398,6 +381,8 @@ std::int32_t recognizeTuplesKnownCount(Window& window, std::span<const PulseHead
     header->wSeekingPulsesQuantity = s.wImpulseQuantity;
     return recognised;
 }
+
+// ---- The unknown-count routines --------------------------------------------------------
 
 std::int32_t detectTuplesUnknownCount(Window& window, std::span<const PulseHeader> alphabet, std::int32_t tupleSize,
                                       const std::int32_t* tuple, std::uint16_t /*proceeding*/, std::uint16_t tmin,

@@ -1,7 +1,7 @@
 // The pass of accumulated costs in runs of positions, over blocks of first minima.
 #include "engine/unknown_count_pass.h"
 
-#include "engine/search_support.h"
+#include "engine/search_costs.h"
 #include "model/wrapping.h"
 #include "platform/vector_clones.h"
 
@@ -11,31 +11,48 @@ namespace mirokel {
 
 namespace {
 
+// Positions first … last of an interval in runs of up to tmin, each of which reads only
+// positions below its first.
+template <class Run>
+void forEachRun(std::int32_t from, std::int32_t to, std::int32_t tmin, Run run)
+{
+    const std::int32_t length = std::max(tmin, 1);
+    for (std::int32_t first = from; first <= to; first += length) run(first, std::min(to, first + length - 1));
+}
+
+// The pass over the positions of a set that reads the accumulated costs of `previous`
+// (its own, or those of its predecessor layer) and writes those of `a`.
 class Pass {
 public:
     Pass(std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin, std::int32_t tmax,
-         const PassArrays& arrays)
-        : start(startCost), costs(costs), tmin(tmin), tmax(tmax), width(std::max(tmax - tmin + 1, 1)), a(arrays)
+         const PassArrays& arrays, const std::int32_t* previous, const PassProgress& progress)
+        : start(startCost), costs(costs), previous(previous), tmin(tmin), tmax(tmax),
+          width(std::max(tmax - tmin + 1, 1)), a(arrays), pushed(progress.pushed), blockStart(progress.blockStart),
+          runValue(progress.runValue), runPosition(progress.runPosition)
     {
     }
 
     // Positions from … to of the set, in runs that read only finished positions.
     void interval(std::int32_t from, std::int32_t to)
     {
-        const std::int32_t run = std::max(tmin, 1);
-        for (std::int32_t first = from; first <= to; first += run) {
-            const std::int32_t last = std::min(to, first + run - 1);
-            extendTo(last - tmin);
-            positions(first, last);
-        }
+        forEachRun(from, to, tmin, [this](std::int32_t first, std::int32_t last) { run(first, last); });
     }
+
+    // One run: positions first … last − tmin are finished.
+    void run(std::int32_t first, std::int32_t last)
+    {
+        extendTo(last - tmin);
+        positions(first, last);
+    }
+
+    PassProgress progress() const { return {pushed, blockStart, runValue, runPosition}; }
 
 private:
     // Block minima for every window end up to `end`. The running minimum is kept in
     // locals: the arrays written here could otherwise hold it for all the compiler knows.
     void extendTo(std::int32_t end)
     {
-        const std::int32_t* accumulated = a.accumulated;
+        const std::int32_t* accumulated = previous;
         std::int32_t* prefixValues = a.prefixValues;
         std::int32_t* prefixPositions = a.prefixPositions;
         std::int32_t value = runValue;
@@ -68,7 +85,7 @@ private:
     // value takes the lower position.
     __attribute__((noinline)) void completeBlock(std::int32_t block) const
     {
-        const std::int32_t* accumulated = a.accumulated;
+        const std::int32_t* accumulated = previous;
         std::int32_t* suffixValues = a.suffixValues;
         std::int32_t* suffixPositions = a.suffixPositions;
         const std::int32_t end = block + width - 1;
@@ -165,14 +182,15 @@ private:
 
     const std::int32_t start;
     const std::int32_t* costs;
+    const std::int32_t* previous;
     const std::int32_t tmin;
     const std::int32_t tmax;
     const std::int32_t width;
     const PassArrays& a;
-    std::int32_t pushed = 0;     // window ends below this have their block minima
-    std::int32_t blockStart = 0; // block of the next window end
-    std::int32_t runValue = 0;
-    std::int32_t runPosition = 0;
+    std::int32_t pushed;     // window ends below this have their block minima
+    std::int32_t blockStart; // block of the next window end
+    std::int32_t runValue;
+    std::int32_t runPosition;
 };
 
 } // namespace
@@ -180,8 +198,49 @@ private:
 void accumulatePass(const PositionSet& set, std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin,
                     std::int32_t tmax, const PassArrays& arrays)
 {
-    Pass pass(startCost, costs, tmin, tmax, arrays);
+    Pass pass(startCost, costs, tmin, tmax, arrays, arrays.accumulated, PassProgress{});
     forEachInterval(set, [&](std::int32_t first, std::int32_t last) { pass.interval(first, last); });
+}
+
+namespace {
+
+// Positions first … last of a layer that found no predecessor below the start cost: a
+// first pulse only in layer 0, left unreached in the others.
+void restrictStarts(std::int32_t* accumulated, std::int32_t* predecessor, bool firstLayer, std::int32_t unreached,
+                    std::int32_t first, std::int32_t last)
+{
+    for (std::int32_t m = first; m <= last; ++m) {
+        if (predecessor[m] != chainStartsHere) continue;
+        if (firstLayer)
+            predecessor[m] = firstPulseOnly;
+        else
+            accumulated[m] = unreached;
+    }
+}
+
+} // namespace
+
+void accumulateLayeredPass(const PositionSet& set, std::int32_t startCost, LayerStarts starts,
+                           std::int32_t unreached, std::int32_t tmin, std::int32_t tmax,
+                           const LayeredPassArrays& arrays)
+{
+    const auto size = static_cast<std::size_t>(arrays.size);
+    for (std::int32_t l = 0; l < arrays.layers; ++l) arrays.progress[l] = PassProgress{};
+    const auto runLayers = [&](std::int32_t first, std::int32_t last) {
+        for (std::int32_t l = 0; l < arrays.layers; ++l) {
+            const std::int32_t previousLayer = l == 0 ? arrays.layers - 1 : l - 1;
+            std::int32_t* scratch = arrays.scratch + 4 * size * static_cast<std::size_t>(l);
+            const PassArrays layer{arrays.accumulated[l], arrays.predecessor[l], scratch,
+                                   scratch + size,        scratch + 2 * size,    scratch + 3 * size};
+            Pass pass(startCost, arrays.costs[l], tmin, tmax, layer, arrays.accumulated[previousLayer],
+                      arrays.progress[l]);
+            pass.run(first, last);
+            arrays.progress[l] = pass.progress();
+            if (starts == LayerStarts::firstLayerOnly)
+                restrictStarts(layer.accumulated, layer.predecessor, l == 0, unreached, first, last);
+        }
+    };
+    forEachInterval(set, [&](std::int32_t from, std::int32_t to) { forEachRun(from, to, tmin, runLayers); });
 }
 
 } // namespace mirokel

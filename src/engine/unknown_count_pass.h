@@ -8,6 +8,11 @@
 // as a window), and each completed block its first minimum from every position to its
 // end; then each window is the earlier of the two minima at its ends, in a loop without
 // branches.
+//
+// The tuple searches run the same pass over layers, one per tuple member: layer l takes
+// its predecessors from layer l − 1 (layer 0 from the last), and since every layer reads
+// its predecessor layer only up to m − tmin, each run of positions is finished in every
+// layer before the next run starts.
 #pragma once
 
 #include "engine/position_set.h"
@@ -27,5 +32,36 @@ struct PassArrays {
 
 void accumulatePass(const PositionSet& set, std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin,
                     std::int32_t tmax, const PassArrays& arrays);
+
+// How far a pass has taken its block minima: kept for every layer between the runs of a
+// layered pass.
+struct PassProgress {
+    std::int32_t pushed;     // window ends below this have their block minima
+    std::int32_t blockStart; // block of the next window end
+    std::int32_t runValue;   // first minimum of that block so far
+    std::int32_t runPosition;
+};
+
+// The arrays of a layered pass over N positions.
+struct LayeredPassArrays {
+    std::int32_t layers;
+    std::int32_t size;                 // N
+    std::int32_t* const* accumulated;  // [layers][N] read and written
+    std::int32_t* const* predecessor;  // [layers][N] written
+    const std::int32_t* const* costs;  // [layers][N] own costs of each layer's member
+    std::int32_t* scratch;             // [layers][4][N] block minima of each layer
+    PassProgress* progress;            // [layers]
+};
+
+// Where a position of a layered pass finds no predecessor below the start cost.
+enum class LayerStarts {
+    everyLayer,     // every layer starts a chain there, at the start cost plus its own cost
+    firstLayerOnly, // layer 0 starts a chain at its own cost (a first pulse only); every
+                    // other layer is left at `unreached` without a predecessor
+};
+
+void accumulateLayeredPass(const PositionSet& set, std::int32_t startCost, LayerStarts starts,
+                           std::int32_t unreached, std::int32_t tmin, std::int32_t tmax,
+                           const LayeredPassArrays& arrays);
 
 } // namespace mirokel

@@ -22,10 +22,13 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     const std::int32_t width = tmax - tmin + 1;
     lastBlock = count == 0 ? 0 : (count - 1) / width * width;
     const std::int32_t* from = values + first;
+#ifdef MIROKEL_AVX2_KERNELS
+    const bool avx2 = avx2Kernels();
+#endif
     for (std::int32_t start = 0; start < count; start += width) {
         const std::int32_t length = std::min(width, count - start);
 #ifdef MIROKEL_AVX2_KERNELS
-        if (hasAvx2()) {
+        if (avx2) {
             blockAvx2(from, start, length);
             continue;
         }

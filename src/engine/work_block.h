@@ -7,6 +7,7 @@
 
 #include "platform/allocation.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,5 +63,29 @@ private:
     std::size_t bytes = 0;
     std::size_t used = 0;
 };
+
+// The arrays of a record that are all `count` entries of T, named once as a list of its
+// members: the same list reserves them and takes them, in its order, so the two passes
+// cannot disagree.
+template <class T, class Record, std::size_t n>
+void reserveArrays(WorkBlock& block, const std::array<T* Record::*, n>& /*fields*/, std::size_t count)
+{
+    for (std::size_t i = 0; i < n; ++i) block.reserve<T>(count);
+}
+
+// Takes the listed arrays zeroed.
+template <class T, class Record, std::size_t n>
+void takeArrays(WorkBlock& block, Record& record, const std::array<T* Record::*, n>& fields, std::size_t count)
+{
+    for (T* Record::*field : fields) record.*field = block.take<T>(count);
+}
+
+// Takes the listed arrays as scratch, written before they are read.
+template <class T, class Record, std::size_t n>
+void takeScratchArrays(WorkBlock& block, Record& record, const std::array<T* Record::*, n>& fields,
+                       std::size_t count)
+{
+    for (T* Record::*field : fields) record.*field = block.takeScratch<T>(count);
+}
 
 } // namespace mirokel

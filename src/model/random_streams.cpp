@@ -81,7 +81,36 @@ const GaussCycles& gaussCycles()
     return cycles;
 }
 
-MIROKEL_VECTOR_CLONES
+namespace {
+
+// One run of noise along a cycle: noisy[i] = pure[i] + (centred[i] · σ) >> 15. The
+// product wraps in 32 bits and is shifted arithmetically, as in gauss. Built once for the
+// baseline processor and once for AVX2, as the kernel set in use chooses.
+__attribute__((always_inline)) inline void noiseRun(const std::int32_t* centred, const std::int16_t* pure,
+                                                    std::int16_t* noisy, std::int32_t run, std::uint32_t scale)
+{
+    for (std::int32_t i = 0; i < run; ++i) {
+        const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(centred[i]) * scale);
+        noisy[i] = static_cast<std::int16_t>(pure[i] + (product >> 15));
+    }
+}
+
+void noiseRunPlain(const std::int32_t* centred, const std::int16_t* pure, std::int16_t* noisy, std::int32_t run,
+                   std::uint32_t scale)
+{
+    noiseRun(centred, pure, noisy, run, scale);
+}
+
+#ifdef MIROKEL_AVX2_KERNELS
+__attribute__((target("avx2"))) void noiseRunAvx2(const std::int32_t* centred, const std::int16_t* pure,
+                                                  std::int16_t* noisy, std::int32_t run, std::uint32_t scale)
+{
+    noiseRun(centred, pure, noisy, run, scale);
+}
+#endif
+
+} // namespace
+
 void addGaussNoise(const std::int16_t* pure, std::int16_t* noisy, std::int32_t count, std::int16_t sigma,
                    std::uint16_t& stream)
 {
@@ -92,13 +121,13 @@ void addGaussNoise(const std::int16_t* pure, std::int16_t* noisy, std::int32_t c
     std::int32_t place = cycles.placeOf[s];
     const std::int32_t* centred = cycles.centred[cycle];
     const auto scale = static_cast<std::uint32_t>(std::int32_t{sigma});
+    auto* addRun = noiseRunPlain;
+#ifdef MIROKEL_AVX2_KERNELS
+    if (avx2Kernels()) addRun = noiseRunAvx2;
+#endif
     for (std::int32_t done = 0; done < count;) {
         const std::int32_t run = std::min(count - done, GaussCycles::length - place);
-        for (std::int32_t i = 0; i < run; ++i) {
-            // The product wraps in 32 bits and is shifted arithmetically, as in gauss.
-            const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(centred[place + i]) * scale);
-            noisy[done + i] = static_cast<std::int16_t>(pure[done + i] + (product >> 15));
-        }
+        addRun(centred + place, pure + done, noisy + done, run, scale);
         done += run;
         place = (place + run) % GaussCycles::length;
     }

@@ -73,16 +73,6 @@ private:
 
 // ---- Placement of the pulses -----------------------------------------------------------
 
-// The four bounds on the start of pulse k: lo1 = k·tmin and hi2 = N − L − tmin·(P − k − 1)
-// keep every pulse inside the series at least tmin apart; hi1 = N − tmax·(P − k) and
-// lo2 = (k + 1)·tmax − L keep the gaps at both ends no longer than tmax.
-struct StartBounds {
-    std::int32_t lo1, hi1, lo2, hi2;
-
-    std::int32_t minPos() const { return std::max(lo1, hi1); }
-    std::int32_t maxPos() const { return std::min(lo2, hi2); }
-};
-
 class PulsePlacer {
 public:
     PulsePlacer(SeriesHeader& series, std::span<const PulseHeader> alphabet, std::span<const std::uint16_t> sequence,
@@ -96,30 +86,28 @@ public:
     {
         std::int32_t anchor = (next15(streams.wSeedPlacement) >> 2) % pulses;
         anchor = std::clamp(anchor, 0, pulses - 1);
-        const StartBounds anchorBounds{anchor * tmin, seriesSize - tmax * (pulses - anchor),
-                                       (anchor + 1) * tmax - length, seriesSize - length - tmin * (pulses - anchor - 1)};
-        const std::int32_t anchorStart = placeWithin(anchor, anchorBounds, anchorBounds.minPos(), anchorBounds.maxPos());
+        const auto rangeOf = [&](std::int32_t k) { return pulseStartRange(seriesSize, length, tmin, tmax, pulses, k); };
+        const PulseStartRange anchorRange = rangeOf(anchor);
+        const std::int32_t anchorStart = placeWithin(anchor, anchorRange, anchorRange.low, anchorRange.high);
 
-        StartBounds b = anchorBounds;
         std::int32_t prev = anchorStart;
         for (std::int32_t k = anchor + 1; k < pulses; ++k) {
-            b = {b.lo1 + tmin, b.hi1 + tmax, b.lo2 + tmax, b.hi2 + tmin};
-            prev = placeWithin(k, b, std::max(prev + tmin, b.minPos()), std::min(prev + tmax, b.maxPos()));
+            const PulseStartRange r = rangeOf(k);
+            prev = placeWithin(k, r, std::max(prev + tmin, r.low), std::min(prev + tmax, r.high));
         }
-        b = anchorBounds;
         prev = anchorStart;
         for (std::int32_t k = anchor - 1; k >= 0; --k) {
-            b = {b.lo1 - tmin, b.hi1 - tmax, b.lo2 - tmax, b.hi2 - tmin};
-            prev = placeWithin(k, b, std::max(prev - tmax, b.minPos()), std::min(prev - tmin, b.maxPos()));
+            const PulseStartRange r = rangeOf(k);
+            prev = placeWithin(k, r, std::max(prev - tmax, r.low), std::min(prev - tmin, r.high));
         }
     }
 
 private:
     // Records the admissible range of pulse k, draws its start from low … high and places it.
-    std::int32_t placeWithin(std::int32_t k, const StartBounds& b, std::int32_t low, std::int32_t high)
+    std::int32_t placeWithin(std::int32_t k, const PulseStartRange& range, std::int32_t low, std::int32_t high)
     {
-        series.lpMinPositions[k] = static_cast<std::int16_t>(b.minPos());
-        series.lpMaxPositions[k] = static_cast<std::int16_t>(b.maxPos());
+        series.lpMinPositions[k] = static_cast<std::int16_t>(range.low);
+        series.lpMaxPositions[k] = static_cast<std::int16_t>(range.high);
         const std::int32_t start = (next15(streams.wSeedPlacement) >> 2) % (high - low + 1) + low;
         placePulse(k, start);
         return start;

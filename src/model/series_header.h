@@ -7,6 +7,7 @@
 #include "model/alphabet.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -70,6 +71,23 @@ struct PulseCountBounds {
 };
 PulseCountBounds seriesPulseCountBounds(std::uint32_t seriesSize, std::uint16_t impulseSize,
                                         std::uint16_t tmin, std::uint16_t tmax);
+
+// The admissible start range of pulse j (0-based) of `pulses` pulses of length n in a
+// series of N samples, uncut: low = max(j·tmin, N − tmax·(pulses − j)) keeps every earlier
+// pulse tmin apart and the gap after the last one no longer than tmax; high =
+// min((j + 1)·tmax − n, N − n − tmin·(pulses − 1 − j)) keeps the first gap no longer than
+// tmax and every later pulse inside the series. 32-bit signed, as the builder and the
+// searches compute it; empty when low > high.
+struct PulseStartRange {
+    std::int32_t low;
+    std::int32_t high;
+};
+constexpr PulseStartRange pulseStartRange(std::int32_t seriesSize, std::int32_t impulseSize, std::int32_t tmin,
+                                          std::int32_t tmax, std::int32_t pulses, std::int32_t j)
+{
+    return {std::max(j * tmin, seriesSize - tmax * (pulses - j)),
+            std::min((j + 1) * tmax - impulseSize, seriesSize - impulseSize - tmin * (pulses - 1 - j))};
+}
 
 constexpr std::int32_t maxSeriesLength = 32767; // pulse positions are stored in 16 bits
 

@@ -1,6 +1,9 @@
 // The pixel surface, the canvas's own rasterisation of lines, rectangles and ellipses,
 // and the text engine with fixed metrics. No window system is involved: every pixel a
 // primitive sets is decided here, so the coordinate rules in canvas.h hold everywhere.
+//
+// Sections: pixels and spans; lines; ellipses; Surface; Canvas; TextEngine;
+// RecordingTextEngine.
 #include "platform/canvas.h"
 
 #include "platform/allocation.h"
@@ -17,6 +20,8 @@ constexpr std::uint32_t whitePixel = 0xFFFFFFFFu;
 
 // Products of two 64-bit quantities (ellipse boxes up to 2^32 pixels wide) need 128 bits.
 __extension__ typedef unsigned __int128 Wide;
+
+// ---- pixels and spans ------------------------------------------------------------------
 
 // A closed range lo … hi (the columns of a pixel row, or offsets along a line); empty when lo > hi.
 struct Span {

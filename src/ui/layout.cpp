@@ -27,8 +27,7 @@ AlphabetGridShape alphabetGridShape(std::uint16_t etalonCount)
 
 bool hasSelectFace(std::uint16_t processingMode)
 {
-    return processingMode != task_type::detection && processingMode != processing_mode::tupleDetection &&
-           processingMode != processing_mode::tupleRecognition;
+    return processingMode != processing_mode::detection && !isTupleMode(processingMode);
 }
 
 void layOutButtonColumn(AppState& s, std::int32_t clientWidth, std::int32_t clientHeight)

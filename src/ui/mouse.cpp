@@ -16,8 +16,6 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::int32_t alphabetView = 5, resultView = 6, subsetPanelView = 9, paramsView = 10;
-constexpr std::int16_t fullEnergy = 100; // percent
 constexpr std::int32_t noHit = -1;
 
 // Key codes that ask for a full repaint.
@@ -43,7 +41,7 @@ std::int32_t rectAt(std::span<const Rect> rects, std::int32_t count, std::int32_
 
 void openSubsetPanel(Application& app)
 {
-    app.state.dwViewMode = subsetPanelView;
+    app.state.dwViewMode = view_mode::subsetPanel;
     onCommand(app, command::selectSetOfPulses);
 }
 
@@ -52,7 +50,7 @@ void openSubsetPanel(Application& app)
 void processNextData(Application& app)
 {
     AppState& s = app.state;
-    s.dwViewMode = resultView;
+    s.dwViewMode = view_mode::result;
     clearSelectorRepaints(s);
     s.dwRepaintButtonColumn = 1;
     onCommand(app, command::nextData);
@@ -66,7 +64,7 @@ void restart(Application& app)
         openSubsetPanel(app);
         return;
     }
-    s.dwViewMode = alphabetView;
+    s.dwViewMode = view_mode::alphabet;
     s.dwRepaintButtonColumn = 1;
     onCommand(app, command::repaintGraphAndButtons);
 }
@@ -86,7 +84,7 @@ bool clickSelectFace(Application& app, std::int32_t x, std::int32_t y, bool repa
     } else {
         return false;
     }
-    s.dwViewMode = alphabetView;
+    s.dwViewMode = view_mode::alphabet;
     if (repaintColumn) s.dwRepaintButtonColumn = 1;
     onCommand(app, command::repaintGraphAndButtons);
     return true;
@@ -97,7 +95,7 @@ bool clickSelectFace(Application& app, std::int32_t x, std::int32_t y, bool repa
 void clickAlphabetCell(Application& app, std::size_t i)
 {
     AppState& s = app.state;
-    if (s.wProcessingMode == task_type::detection) {
+    if (s.wProcessingMode == processing_mode::detection) {
         // Detection works on one etalon: the clicked one becomes the only one in use.
         if (s.awEtalonInUse[i] != 1) {
             std::fill_n(s.awEtalonInUse.begin(), alphabetCount(s), std::uint16_t{0});
@@ -108,7 +106,7 @@ void clickAlphabetCell(Application& app, std::size_t i)
     } else {
         s.awEtalonInUse[i] = s.awEtalonInUse[i] == 1 ? 0 : 1;
     }
-    s.dwViewMode = alphabetView;
+    s.dwViewMode = view_mode::alphabet;
     setListFromInUseFlags(s);
     s.dwPreviousEtalon = s.dwSelectedEtalon;
     s.dwSelectedEtalon = static_cast<std::int32_t>(i) + 1;
@@ -128,7 +126,7 @@ void nextFromAlphabet(Application& app)
         return;
     }
     if (s.wRequiredCount == 0) {
-        s.dwViewMode = alphabetView;
+        s.dwViewMode = view_mode::alphabet;
         onCommand(app, command::nothing207);
         return;
     }
@@ -239,8 +237,8 @@ bool clickParamsViewSharedTargets(Application& app, std::int32_t x, std::int32_t
 void processChoice(Application& app)
 {
     AppState& s = app.state;
-    s.dwRepaintButtonColumn = s.dwViewMode == resultView ? 0 : 1;
-    s.dwViewMode = resultView;
+    s.dwRepaintButtonColumn = s.dwViewMode == view_mode::result ? 0 : 1;
+    s.dwViewMode = view_mode::result;
     onCommand(app, command::nextData);
 }
 
@@ -254,7 +252,7 @@ void processChoiceOfTupleAwareSelector(Application& app)
         openSubsetPanel(app);
         return;
     }
-    if (s.dwViewMode == subsetPanelView && !commitSubsetPanel(app.window, s)) {
+    if (s.dwViewMode == view_mode::subsetPanel && !commitSubsetPanel(app.window, s)) {
         onCommand(app, command::repaintReservedRows);
         return;
     }
@@ -302,8 +300,7 @@ void chooseLostDataOption(Application& app, std::int32_t option)
         onCommand(app, command::applySelectors);
         return;
     }
-    s.wLostDataSetting = static_cast<std::int16_t>(dwLostDataTable[static_cast<std::size_t>(option + 1)]);
-    s.wMakeEnergyDefault = s.wProcEnergyDefault = static_cast<std::int16_t>(fullEnergy - s.wLostDataSetting);
+    chooseLostDataSetting(s, static_cast<std::int16_t>(dwLostDataTable[static_cast<std::size_t>(option + 1)]));
     s.dwRepaintLostDataBox = previous != option + 1 ? 1 : 0;
     processChoice(app);
 }
@@ -319,7 +316,7 @@ void clickSelectors(Application& app, std::int32_t x, std::int32_t y)
         chooseNoiseOption(app, option);
         return;
     }
-    if (s.wSeriesType == series_type::unfixedCutOff || s.wSeriesType == series_type::fixedCutOff) {
+    if (isCutOffSeriesType(s.wSeriesType)) {
         if (const auto option = rectAt(s.arcLostDataOptions, dwLostDataTable[0], x, y); option != noHit) {
             chooseLostDataOption(app, option);
             return;
@@ -340,10 +337,10 @@ void onLButtonDown(Application& app, [[maybe_unused]] std::int32_t flag, std::in
     runGuarded(app.window, [&] {
         bool handled = false;
         switch (app.state.dwViewMode) {
-        case alphabetView: handled = clickAlphabetTargets(app, x, y); break;
-        case resultView: handled = clickResultTargets(app, x, y, false); break;
-        case subsetPanelView: handled = onSubsetPanelClick(app, x, y) || clickResultTargets(app, x, y, true); break;
-        case paramsView: handled = onParamsViewPress(app, x, y) || clickParamsViewSharedTargets(app, x, y); break;
+        case view_mode::alphabet: handled = clickAlphabetTargets(app, x, y); break;
+        case view_mode::result: handled = clickResultTargets(app, x, y, false); break;
+        case view_mode::subsetPanel: handled = onSubsetPanelClick(app, x, y) || clickResultTargets(app, x, y, true); break;
+        case view_mode::seriesParams: handled = onParamsViewPress(app, x, y) || clickParamsViewSharedTargets(app, x, y); break;
         default: break; // view modes 7 and 8 have only the selectors
         }
         if (!handled) clickSelectors(app, x, y);
@@ -353,21 +350,21 @@ void onLButtonDown(Application& app, [[maybe_unused]] std::int32_t flag, std::in
 void onLButtonUp(Application& app, std::int16_t x, std::int16_t y)
 {
     runGuarded(app.window, [&] {
-        if (app.state.dwViewMode == paramsView) onParamsViewRelease(app, x, y);
+        if (app.state.dwViewMode == view_mode::seriesParams) onParamsViewRelease(app, x, y);
     });
 }
 
 void onMouseMove(Application& app, std::int16_t x, std::int16_t y)
 {
     runGuarded(app.window, [&] {
-        if (app.state.dwViewMode == paramsView) onParamsViewMove(app, x, y);
+        if (app.state.dwViewMode == view_mode::seriesParams) onParamsViewMove(app, x, y);
     });
 }
 
 void onTminEditEnter(Application& app)
 {
     runGuarded(app.window, [&] {
-        if (app.state.dwViewMode == paramsView && app.state.lpParamsHeader != nullptr) acceptParamsViewTmin(app);
+        if (app.state.dwViewMode == view_mode::seriesParams && app.state.lpParamsHeader != nullptr) acceptParamsViewTmin(app);
     });
 }
 

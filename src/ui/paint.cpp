@@ -17,10 +17,6 @@ namespace mirokel {
 
 namespace {
 
-// View modes.
-constexpr std::int32_t alphabetView = 5, resultView = 6, subsetPanelView = 9, paramsView = 10;
-constexpr std::uint16_t statisticsResult = 2; // wResultKind of the statistics view
-
 // Puts the drawing defaults of the window in place for one paint: black pen, white brush,
 // black text on an opaque white background; the previous settings come back at the end.
 class PaintDefaults {
@@ -72,7 +68,7 @@ void drawLowerFaces(Canvas& canvas, AppState& s)
 // Series processing shows a series view only for the four plain series types.
 bool seriesViewShown(const AppState& s)
 {
-    if (s.wProcessingMode != task_type::seriesProcessing) return true;
+    if (s.wProcessingMode != processing_mode::seriesProcessing) return true;
     return s.wSeriesType == series_type::fixedWhole || s.wSeriesType == series_type::fixedCutOff ||
            s.wSeriesType == series_type::unfixedWhole || s.wSeriesType == series_type::unfixedCutOff;
 }
@@ -106,7 +102,7 @@ StatisticsViewSettings statisticsViewSettings(AppState& s)
 // The statistics view leaves dwTypeMoreDetails as it is; the series view clears it.
 void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
-    if (s.wResultKind == statisticsResult) {
+    if (s.wResultKind == result_kind::statistics) {
         // The simulation's own record, not the settings in force now: a change since the run
         // does not relabel its tables.
         const SimulationRecord& record = s.simulationRecord;
@@ -146,9 +142,9 @@ void drawViewInItsArea(Window& window, AppState& s, Canvas& canvas, Clock& clock
 {
     const ViewClip clip(canvas, s.rcGraph);
     switch (s.dwViewMode) {
-    case alphabetView: drawAlphabetPanel(canvas, s); break;
-    case resultView: drawResultView(window, s, canvas, clock); break;
-    case subsetPanelView:
+    case view_mode::alphabet: drawAlphabetPanel(canvas, s); break;
+    case view_mode::result: drawResultView(window, s, canvas, clock); break;
+    case view_mode::subsetPanel:
         // Each panel prepares the panel's storage first.
         if (s.wProcessingMode == processing_mode::tupleRecognition) {
             drawTupleSubsetPanel(window, canvas, s);
@@ -156,7 +152,7 @@ void drawViewInItsArea(Window& window, AppState& s, Canvas& canvas, Clock& clock
             drawSubsetPanel(window, canvas, s);
         }
         break;
-    case paramsView: drawParamsView(window, canvas, s, s.lpParamsHeader); break;
+    case view_mode::seriesParams: drawParamsView(window, canvas, s, s.lpParamsHeader); break;
     default: break; // 7, 8 and any other mode: the empty graph area
     }
 }
@@ -165,16 +161,16 @@ void drawView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 {
     // The Tmin entry belongs to the series parameters view: however the view was left, it
     // does not stay over another.
-    if (s.dwViewMode != paramsView) window.services.hideTminEdit();
+    if (s.dwViewMode != view_mode::seriesParams) window.services.hideTminEdit();
     drawViewInItsArea(window, s, canvas, clock);
     switch (s.dwViewMode) {
-    case resultView:
+    case view_mode::result:
         drawFaceAt(canvas, button_face::restart, s.rcRestartButton);
         drawLowerFaces(canvas, s);
         break;
-    case alphabetView:
-    case subsetPanelView:
-    case paramsView: drawLowerFaces(canvas, s); break;
+    case view_mode::alphabet:
+    case view_mode::subsetPanel:
+    case view_mode::seriesParams: drawLowerFaces(canvas, s); break;
     default: break; // no face
     }
 }
@@ -183,7 +179,7 @@ std::span<const std::int32_t> choicesOf(const ChoiceTable& table) { return std::
 
 void drawSelectors(AppState& s, Canvas& canvas, std::int32_t clientWidth)
 {
-    const bool withLostData = s.wSeriesType == series_type::fixedCutOff || s.wSeriesType == series_type::unfixedCutOff;
+    const bool withLostData = isCutOffSeriesType(s.wSeriesType);
     layOutSelectorBoxes(s, clientWidth, withLostData);
     const std::int32_t L = s.dwLineHeight;
     drawSelector(canvas, L, s.rcSeriesLengthBox, s.arcSeriesLengthOptions, " series length: ", dwSeriesLengthTable[0],

@@ -3,6 +3,9 @@
 // picks, b level and marker, dotted levels, labels, bound lines, readout, Tmin entry,
 // buttons). The diagram's arithmetic is 32-bit signed and wraps (Wrap32); divisions
 // truncate toward zero.
+//
+// Sections: frame, scale and bound lines; background; incremental erase; the diagram;
+// readout, entry, buttons; the view.
 #include "ui/params_view.h"
 
 #include "model/wrapping.h"
@@ -16,6 +19,8 @@
 namespace mirokel {
 
 namespace {
+
+// ---- Frame, scale and bound lines ----
 
 // The quantities the frames and buttons are placed by (pixels).
 struct ViewFrame {
@@ -392,6 +397,8 @@ void rememberDrawnValues(ParamsHeader& p)
 }
 
 } // namespace
+
+// ---- The view ----
 
 void drawParamsView(Window& window, Canvas& canvas, AppState& s, ParamsHeader* params)
 {

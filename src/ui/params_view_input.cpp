@@ -14,7 +14,6 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::int32_t resultView = 6, subsetPanelView = 9;
 constexpr std::size_t typedTminLimit = 100; // characters of the entry that are read
 constexpr const char* tminRefusalCaption = " View series parameters ";
 
@@ -104,11 +103,11 @@ void leaveParamsView(Application& app)
             followHover(app, *hover, false, CursorShape::arrow);
     }
     if (isTupleSeriesType(s.wSeriesType) && s.dwSubsetSize == 0) {
-        s.dwViewMode = subsetPanelView;
+        s.dwViewMode = view_mode::subsetPanel;
         onCommand(app, command::selectSetOfPulses);
         return;
     }
-    s.dwViewMode = resultView;
+    s.dwViewMode = view_mode::result;
     onCommand(app, command::nextData);
 }
 

@@ -12,8 +12,6 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::int32_t resultView = 6;
-
 // Indexes of ButtonsWhileSelectedSubsetRect, in label order.
 enum PanelButton : std::int32_t { deleteAll = 0, deleteMarked = 1, cancel = 2, ok = 3, accept = 4, clearAll = 5 };
 constexpr std::int32_t plainPanelButtons = 4; // " Accept " and " Clear All " need more
@@ -113,7 +111,7 @@ void leaveWithoutCommit(Application& app)
 {
     AppState& s = app.state;
     clearComposedSubset(s);
-    s.dwViewMode = resultView;
+    s.dwViewMode = view_mode::result;
     s.dwRepaintSeriesLengthBox = s.dwRepaintNoiseBox = s.dwRepaintLostDataBox = 0;
     onCommand(app, command::nextData);
 }
@@ -127,7 +125,7 @@ void leaveWithCommit(Application& app)
         return;
     }
     s.dwRepaintButtonColumn = 1;
-    s.dwViewMode = resultView;
+    s.dwViewMode = view_mode::result;
     s.dwRepaintLostDataBox = 0;
     onCommand(app, command::nextData);
 }

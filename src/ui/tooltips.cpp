@@ -9,8 +9,6 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::int32_t alphabetView = 5, resultView = 6, subsetPanelView = 9, paramsView = 10;
-
 bool inside(const Rect& r, std::int32_t x, std::int32_t y)
 {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -18,14 +16,14 @@ bool inside(const Rect& r, std::int32_t x, std::int32_t y)
 
 bool showsLowerFaces(std::int32_t viewMode)
 {
-    return viewMode == alphabetView || viewMode == resultView || viewMode == subsetPanelView ||
-           viewMode == paramsView;
+    return viewMode == view_mode::alphabet || viewMode == view_mode::result || viewMode == view_mode::subsetPanel ||
+           viewMode == view_mode::seriesParams;
 }
 
 std::string faceTip(const AppState& s, std::int32_t x, std::int32_t y)
 {
     const bool tuples = isTupleSeriesType(s.wSeriesType);
-    if (s.dwViewMode == resultView && inside(s.rcRestartButton, x, y))
+    if (s.dwViewMode == view_mode::result && inside(s.rcRestartButton, x, y))
         return tuples ? "Restart: compose the tuples again on the subset panel"
                       : "Restart: back to the alphabet, to choose the etalons in use";
     if (!showsLowerFaces(s.dwViewMode)) return {};

@@ -1,6 +1,10 @@
 // The error graph of the statistics view; see error_graph.h.
+//
+// Sections: views and tables; strokes; frame, grid and axes; normalisers and the upper
+// value; curves; bounds; the graph.
 #include "views/error_graph.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "platform/window.h"
 
@@ -19,6 +23,8 @@ namespace {
 using namespace stat_view;
 
 constexpr std::uint32_t recognitionUpperValue = 500; // u of the recognition selectors
+
+// ---- views and tables ------------------------------------------------------------------
 
 bool usesRestoringNorm(std::int32_t view) { return view == restoringComponentwise || view == restoringSummary; }
 bool usesDetectionNorm(std::int32_t view) { return view == detectionComponentwise || view == detectionSummary; }
@@ -355,7 +361,7 @@ BoundDistances boundDistances(const ErrorGraphInput& in, const RestErrorHeader& 
 {
     const EtalonFigures& e = in.figures;
     const std::int32_t d1 = wrapAdd(4, wrapMul(4, wrapSub(e.energy, e.rmin))) / 8;
-    const bool tupleRun = r.wSeriesType == 36 || r.wProcessingMode == 40;
+    const bool tupleRun = r.wSeriesType == series_type::fixedTuples || r.wProcessingMode == processing_mode::tupleRecognition;
     if (tupleRun) return {d1, wrapAdd(8, wrapMul(4, wrapSub(e.energy, e.rmax))) / 16};
     // The energy a cut-off pulse keeps, at least the smallest squared sample.
     std::int32_t kept = wrapAdd(wrapMul(e.energy, r.wMakeEnergy), 50) / 100;
@@ -420,6 +426,8 @@ void drawFaultLine(Canvas& canvas, const ErrorGraphInput& in, const std::string&
 }
 
 } // namespace
+
+// ---- the graph -------------------------------------------------------------------------
 
 std::int32_t scaledPoint(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d)
 {

@@ -1,7 +1,11 @@
 // Drawing routines shared by the result views; see graph_helpers.h. All coordinates are
 // 32-bit signed; products wrap as 32-bit registers do and divisions truncate toward zero.
+//
+// Sections: mappings, marks and cells used below; frames and axes; the graphs of a series;
+// pulse cells and the alphabet box; pattern boxes.
 #include "views/graph_helpers.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 
 #include <algorithm>
@@ -11,6 +15,8 @@
 namespace mirokel {
 
 namespace {
+
+// ---- Mappings, marks and cells used below ----
 
 // The letter that shows etalon number e: code e + 96 kept in 8 bits (1 is 'a').
 char etalonLetter(std::int32_t number)
@@ -175,7 +181,7 @@ std::string pulseLabel(std::int32_t seriesType, bool showNames, const PulseList&
     std::string text = std::to_string(list.positions[k]);
     if (showNames)
         text += etalonLetter(list.etalons[k]);
-    if (withRange && (seriesType == 2 || seriesType == 8))
+    if (withRange && isCutOffSeriesType(seriesType))
         text += formatText("[%d..%d] ", list.firstSamples[k], list.lastSamples[k]);
     return text;
 }
@@ -254,6 +260,8 @@ constexpr const char* patternTuplesCaption = " pattern tuples ";
 
 } // namespace
 
+// ---- Frames and axes ----
+
 void drawViewFrame(Canvas& canvas, const Rect& area)
 {
     const std::int32_t w = area.right - area.left + 1;
@@ -292,6 +300,8 @@ void drawAxisCross(Canvas& canvas, const Rect& graph)
     canvas.moveTo(m.left, m.ym);
     canvas.lineTo(m.left + m.w, m.ym);
 }
+
+// ---- The graphs of a series ----
 
 void drawSeriesCurve(Canvas& canvas, const Rect& graph, std::int16_t amplitude, const SeriesHeader& series)
 {
@@ -401,6 +411,8 @@ void drawTupleBackgrounds(Canvas& canvas, const Rect& graph, const SeriesHeader&
     }
 }
 
+// ---- Pulse cells and the alphabet box ----
+
 void drawPulseCell(Canvas& canvas, const PulseHeader& pulse, std::int16_t amplitude, std::int32_t mode,
                    const Rect& cell, std::int32_t lineHeight)
 {
@@ -487,6 +499,8 @@ AlphabetBoxLayout drawAlphabetBox(Canvas& canvas, const Rect& area, std::uint16_
     }
     return a;
 }
+
+// ---- Pattern boxes ----
 
 PatternBoxLayout patternTupleBoxLayout(Canvas& canvas, const AlphabetBoxLayout& alphabet,
                                        const SeriesHeader& series, std::optional<std::int32_t> available,

@@ -72,7 +72,7 @@ void drawPlacedPulses(Canvas& canvas, const Rect& graph, std::int16_t amplitude,
 void drawKeptShading(Canvas& canvas, const Rect& graph, std::int16_t amplitude, const SeriesHeader& series);
 
 // Position labels just under the graph, each ending before the next one starts.
-//   seriesType: 2 and 8 (cut-off pulses) add the kept range "[a..b] " where it fits
+//   seriesType: the cut-off types (isCutOffSeriesType) add the kept range "[a..b] " where it fits
 //   panel:      0 the placed pulses, any other value (1, 2) the detected pulses
 //   showNames:  adds the etalon letter after the position
 //   right:      the last label ends before it (by default it may run on)

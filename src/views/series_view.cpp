@@ -1,7 +1,11 @@
 // The series view; see series_view.h. All coordinates and sums are 32-bit signed, sums
 // wrap as 32-bit registers do and divisions truncate toward zero.
+//
+// Sections: constants and the labels of the run; drawing steps, in the order they run;
+// values, layout and measures of the view; the view.
 #include "views/series_view.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "views/graph_helpers.h"
 
@@ -12,11 +16,7 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::uint16_t modeDetection = 1;       // one known etalon: names say nothing
-constexpr std::uint16_t modeRecognition = 2;     // the series etalon is recognised
-constexpr std::uint16_t modeJointDetection = 4;  // detection with identification of every pulse
-constexpr std::uint16_t modeTupleDetection = 36;
-constexpr std::uint16_t modeTupleRecognition = 40;
+// ---- Constants and the labels of the run ----
 
 constexpr std::uint16_t tupleHighlightFrames = 1; // wTupleHighlight: dotted frames around detected tuples
 constexpr std::uint16_t tupleHighlightBands = 2;  // wTupleHighlight: coloured bands behind them
@@ -35,10 +35,6 @@ char etalonLetter(std::int32_t number)
 {
     return static_cast<char>(static_cast<unsigned char>(number + 96));
 }
-
-bool isCutOffType(std::uint16_t type) { return type == 2 || type == 8; }
-// Tuple processing modes and tuple series types share the codes 36 and 40.
-bool isTupleCode(std::uint16_t code) { return code == modeTupleDetection || code == modeTupleRecognition; }
 
 std::int32_t square(std::int32_t v) { return wrapMul(v, v); }
 
@@ -110,7 +106,7 @@ std::string pulsesNumberLine(const ViewContext& v)
     std::string line;
     line += formatText(" pulses number %d [%d-%d], length %d", s.wImpulseQuantity, s.wMinPulses, s.wMaxPulses,
                        s.wImpulseSize);
-    if (v.run.labelled && isCutOffType(v.run.type))
+    if (v.run.labelled && isCutOffSeriesType(v.run.type))
         line += formatText(", saved energy level for making/processing %d/%d", v.chains->wMakeEnergy,
                            v.chains->wProcEnergy);
     return line;
@@ -124,7 +120,7 @@ std::string placedPulsesLine(const ViewContext& v)
         std::string entry = formatText(" %d", s.lpPositions[k]);
         if (v.values.showNames)
             entry += etalonLetter(s.lpEtalonNumbers[k]);
-        if (isCutOffType(v.run.type))
+        if (isCutOffSeriesType(v.run.type))
             entry += formatText("[%d..%d] ", s.lpFirstSamples[k], s.lpLastSamples[k]);
         entries.push_back(std::move(entry));
     }
@@ -175,7 +171,7 @@ Rect graphRect(const SeriesViewLayout& layout, std::int32_t top)
 void drawPlacedGraph(const ViewContext& v)
 {
     const Rect graph = graphRect(v.layout, v.layout.p1y);
-    drawGraphBackground(v, graph, 0, isTupleCode(v.run.mode));
+    drawGraphBackground(v, graph, 0, isTupleMode(v.run.mode));
     drawAxisCross(v.canvas, graph);
     drawPlacedPulses(v.canvas, graph, v.values.panelScale, v.series, PulseSelector::whole);
     drawPlacedPulses(v.canvas, graph, v.values.panelScale, v.series, PulseSelector::kept);
@@ -185,7 +181,7 @@ void drawPlacedGraph(const ViewContext& v)
 
 // A tuple series processed in a tuple mode: only then are the detected tuples highlighted
 // on graphs 2 and 3 and listed tuple by tuple.
-bool tupleSeriesInTupleMode(const RunLabels& run) { return isTupleCode(run.mode) && isTupleCode(run.type); }
+bool tupleSeriesInTupleMode(const RunLabels& run) { return isTupleMode(run.mode) && isTupleSeriesType(run.type); }
 
 void drawNoisyGraph(const ViewContext& v)
 {
@@ -214,7 +210,7 @@ AlphabetBoxLayout drawEtalonsInUse(const ViewContext& v, std::uint16_t count, co
                                    const Rect& area)
 {
     std::int32_t recognised = -1;
-    if (v.run.mode == modeRecognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
+    if (v.run.mode == processing_mode::recognition && v.chains->pulsesList != nullptr && v.chains->wMaxSize > 0 &&
         v.chains->wMaxPulses > 0)
         recognised = v.chains->pulsesList[0][0];
     const CellModeRule rule = [list, recognised](std::int32_t i) {
@@ -233,7 +229,7 @@ void addDetectedPulse(const ViewContext& v, std::string& line, std::int32_t k)
     line += formatText("%d", s.lpDetPositions[k]);
     if (v.values.showNames)
         line += etalonLetter(s.lpDetEtalonNumbers[k]);
-    if (isCutOffType(v.run.type))
+    if (isCutOffSeriesType(v.run.type))
         line += formatText("[%d..%d]", s.lpDetFirstSamples[k], s.lpDetLastSamples[k]);
 }
 
@@ -285,10 +281,10 @@ std::string detectedLine(const ViewContext& v)
 // run when the detected pulses have names.
 bool tableNames(const ViewContext& v)
 {
-    return (v.run.labelled && v.run.mode == modeJointDetection) || (!v.run.labelled && v.values.showNames);
+    return (v.run.labelled && v.run.mode == processing_mode::jointDetection) || (!v.run.labelled && v.values.showNames);
 }
 
-bool tableEtalonColumn(const ViewContext& v) { return v.run.labelled && v.run.mode == modeRecognition; }
+bool tableEtalonColumn(const ViewContext& v) { return v.run.labelled && v.run.mode == processing_mode::recognition; }
 
 // One row of the table: number and measure at gx, positions at gx + 100.
 struct TableRow {
@@ -316,7 +312,7 @@ void drawTableRow(const ViewContext& v, const TableRow& row, std::int32_t y)
         std::string entry = formatText("  %d", row.positions[j]);
         if (tableNames(v))
             entry += etalonLetter(row.etalons[j]);
-        if (isCutOffType(v.run.type))
+        if (isCutOffSeriesType(v.run.type))
             entry += formatText(" [%d..%d] ", row.firstSamples[j], row.lastSamples[j]);
         entries.push_back(std::move(entry));
     }
@@ -393,7 +389,7 @@ void drawResultBlock(const ViewContext& v)
 // The pattern tuple (modes other than 40) or every pattern subset (mode 40) of a tuple series.
 bool showsPatternTuples(const ViewContext& v)
 {
-    return isTupleCode(v.run.type) && v.run.mode == modeTupleRecognition && v.series.wSubsetsCount > 0;
+    return isTupleSeriesType(v.run.type) && v.run.mode == processing_mode::tupleRecognition && v.series.wSubsetsCount > 0;
 }
 
 // The box of pattern tuples of tuple recognition stands at the bottom of the alphabet's
@@ -417,13 +413,13 @@ void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
     const SeriesHeader& s = v.series;
     const Rect& area = v.settings.graphArea;
     Canvas& canvas = v.canvas;
-    if (v.run.mode != modeTupleRecognition && s.wSelectedSubsetSize > 0) {
+    if (v.run.mode != processing_mode::tupleRecognition && s.wSelectedSubsetSize > 0) {
         const PatternBoxLayout box = patternTupleBoxLayout(canvas, alphabet, s, v.layout.gw, v.fh);
         const std::int32_t bx = v.layout.gx + v.layout.gw - box.bw + 1;
         const std::int32_t by = alphabet.rows < alphabetRowsForBottom ? area.bottom - box.bh - alphabet.th
                                                                       : alphabet.ay + alphabet.ah + 1 - box.bh;
         drawPatternTupleBox(canvas, box, bx, by, s, v.values.amplitude, v.fh);
-    } else if (v.run.mode == modeTupleRecognition && s.wSubsetsCount > 0) {
+    } else if (v.run.mode == processing_mode::tupleRecognition && s.wSubsetsCount > 0) {
         const PatternBoxLayout box =
             patternTuplesBoxLayout(canvas, alphabet, s, area.right - v.layout.gx - alphabet.mx - 1, v.fh);
         const std::int32_t bx = area.right - alphabet.mx - box.bw;
@@ -441,6 +437,8 @@ void drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alphabet)
 }
 
 } // namespace
+
+// ---- Values, layout and measures of the view ----
 
 SeriesViewValues seriesViewValues(const ChainsHeader* chains, const SeriesHeader& series)
 {
@@ -466,7 +464,7 @@ SeriesViewValues seriesViewValues(const ChainsHeader* chains, const SeriesHeader
     const RunLabels run = runLabels(chains);
     v.showNames = s.lpDetEtalonNumbers != nullptr && s.wPulsesCapacity > 0 && s.lpDetEtalonNumbers[0] != 0;
     if (run.labelled)
-        v.showNames = run.mode != modeDetection;
+        v.showNames = run.mode != processing_mode::detection;
     return v;
 }
 
@@ -553,6 +551,8 @@ std::int32_t trueMeasure(const SeriesHeader& series)
     return sum;
 }
 
+// ---- The view ----
+
 std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t count, const std::uint16_t* list,
                             const ChainsHeader* chains, const SeriesHeader* series,
                             const SeriesViewSettings& settings)
@@ -574,7 +574,7 @@ std::int32_t drawSeriesView(Window& /*window*/, Canvas& canvas, std::uint16_t co
     const AlphabetBoxLayout full = alphabetBoxLayout(settings.graphArea, list != nullptr ? count : 0, v.fh);
     drawEtalonsInUse(v, count, list, alphabetArea(v, full));
     drawResultBlock(v);
-    if (isTupleCode(v.run.type))
+    if (isTupleSeriesType(v.run.type))
         drawPatternBoxes(v, full);
     return 1;
 }

@@ -2,6 +2,7 @@
 // truncate toward zero, sums and products wrap as 32-bit registers do.
 #include "views/statistics_view.h"
 
+#include "model/series_codes.h"
 #include "model/wrapping.h"
 #include "platform/allocation.h"
 #include "views/graph_helpers.h"
@@ -15,15 +16,12 @@ namespace mirokel {
 
 namespace {
 
-constexpr std::uint16_t tupleRecognitionMode = 40;
 constexpr const char* symbolFace = "Symbol"; // Latin letters drawn as Greek ones
-
-bool isTupleSeries(std::uint16_t type) { return type == 36 || type == 40; }
 
 // A tuple run compares pattern subsets: its figures come from their members.
 bool isTupleRun(const RestErrorHeader& r)
 {
-    return isTupleSeries(r.wSeriesType) && r.wProcessingMode == tupleRecognitionMode;
+    return isTupleSeriesType(r.wSeriesType) && r.wProcessingMode == processing_mode::tupleRecognition;
 }
 
 // ---- etalon figures ------------------------------------------------------------------
@@ -240,14 +238,14 @@ std::int32_t drawPatternBoxes(const ViewContext& v, const AlphabetBoxLayout& alp
                               std::int16_t cellScale, std::int32_t ty)
 {
     const SeriesHeader& s = v.series;
-    if (!isTupleSeries(v.results.wSeriesType)) return ty;
+    if (!isTupleSeriesType(v.results.wSeriesType)) return ty;
     const std::int32_t bx = v.settings.graphArea.left + alphabet.mx;
-    if (v.results.wProcessingMode == tupleRecognitionMode && s.wSubsetsCount > 0) {
+    if (v.results.wProcessingMode == processing_mode::tupleRecognition && s.wSubsetsCount > 0) {
         const PatternBoxLayout box = patternTuplesBoxLayout(v.canvas, alphabet, s, std::nullopt, v.fh);
         drawPatternTuplesBoxKeepingRows(v.canvas, box, bx, ty, s, cellScale, {}, v.settings.reservedRows, v.fh);
         return ty + box.bh + 2 * alphabet.my;
     }
-    if (v.results.wProcessingMode != tupleRecognitionMode && s.wSelectedSubsetSize > 0) {
+    if (v.results.wProcessingMode != processing_mode::tupleRecognition && s.wSelectedSubsetSize > 0) {
         const std::int32_t px = patternTupleBoxLayout(v.canvas, alphabet, s, std::nullopt, v.fh).px;
         const PatternBoxLayout box = patternTupleBoxLayout(v.canvas, alphabet, s, l.graph.gx - 2 * px - bx, v.fh);
         drawPatternTupleBox(v.canvas, box, bx, ty, s, cellScale, v.fh);

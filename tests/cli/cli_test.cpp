@@ -411,6 +411,38 @@ TEST(CliSimulate, TablesHaveTheGridsShapeAndDoNotDependOnThreads)
     }
 }
 
+// Every kernel set gives the same numbers: simulate prints the same JSON with each, and
+// --version names the set in use on standard error.
+TEST(CliSimulate, EveryKernelSetPrintsTheSameJson)
+{
+    for (const std::string kernels : {"plain", "avx2", "best"}) {
+        const Outcome version = runCli({"--version"}, "MIROKEL_KERNELS=" + kernels + " ");
+        EXPECT_EQ(version.status, 0);
+        EXPECT_NE(version.err.find("kernels: "), std::string::npos) << version.err;
+    }
+    EXPECT_NE(runCli({"--version"}, "MIROKEL_KERNELS=plain ").err.find("kernels: plain"), std::string::npos);
+    // Cut-off pulses, so that the search of the best part of every etalon runs too.
+    std::vector<std::vector<std::string>> modes(std::begin(simulatedModes), std::end(simulatedModes));
+    modes.push_back(split("--series-type 8 --task 4 --lost 25"));
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        const auto simulateWith = [&](const std::string& kernels) {
+            const Outcome o = runCli(std::vector<std::string>{"simulate"} + tinyGrid + mode + split("--threads 2"),
+                                     "MIROKEL_KERNELS=" + kernels + " ");
+            EXPECT_EQ(o.status, 0) << describe(o);
+            const std::vector<json> lines = jsonLines(o.out);
+            if (lines.size() != 1) return json();
+            json result = lines[0];
+            result.erase("elapsedSeconds");
+            return result;
+        };
+        const json plain = simulateWith("plain");
+        ASSERT_TRUE(plain.is_object());
+        EXPECT_EQ(simulateWith("avx2"), plain);
+        EXPECT_EQ(simulateWith("best"), plain);
+    }
+}
+
 TEST(CliSimulate, CsvHoldsOneRowPerNoiseLevelAndPulseCount)
 {
     const fs::path dir = scratchDirectory();

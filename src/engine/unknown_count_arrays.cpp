@@ -1,0 +1,76 @@
+// The passes of accumulated costs of an unknown pulse count and the offer of its chains.
+#include "engine/unknown_count_arrays.h"
+
+#include "engine/kept_ends.h"
+#include "engine/search_costs.h"
+#include "engine/unknown_count_pass.h"
+
+#include <algorithm>
+
+namespace mirokel {
+
+void UnknownCountArrays::reserve(WorkBlock& block, std::int32_t seriesSize)
+{
+    reserveArrays(block, arrays, static_cast<std::size_t>(seriesSize));
+}
+
+void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
+{
+    // Filled before each search, or written before they are read.
+    takeScratchArrays(block, *this, arrays, static_cast<std::size_t>(seriesSize));
+}
+
+void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, std::uint16_t row,
+                            std::int32_t seriesSize, std::int32_t tmin, std::int32_t tmax, UnknownCountArrays& a)
+{
+    std::fill_n(a.accumulated, seriesSize, unreachedCost);
+    std::fill_n(a.predecessor, seriesSize, unreachedCost);
+    forEachPosition(*sets.firstOnly, [&](std::int32_t m) {
+        a.accumulated[m] = matches.at(row, m).cost;
+        a.predecessor[m] = firstPulseOnly;
+    });
+    const std::int32_t* costs = matches.row(row).costs;
+    const PassArrays arrays{a.accumulated,     a.predecessor,  a.prefixValues,
+                            a.prefixPositions, a.suffixValues, a.suffixPositions};
+    accumulatePass(*sets.either, 0, costs, tmin, tmax, arrays);
+    accumulatePass(*sets.laterOnly, unreachedCost, costs, tmin, tmax, arrays);
+}
+
+namespace {
+
+// The predecessor of m in a chain, or −1 where the chain starts. A position that never
+// got a predecessor (its set lost an interval to a full set) also starts its chain.
+std::int32_t chainPredecessor(const UnknownCountArrays& a, std::int32_t m)
+{
+    const std::int32_t q = a.predecessor[m];
+    return q >= 0 && q < m ? q : -1;
+}
+
+// Follows predecessors from `end` back to the chain's first pulse.
+void retraceUnknownCount(const UnknownCountArrays& a, std::int32_t end, ChainBuffer& chain)
+{
+    std::int32_t count = 0;
+    for (std::int32_t m = end; m >= 0 && count < chain.capacity; m = chainPredecessor(a, m)) ++count;
+    chain.size = count;
+    std::int32_t m = end;
+    for (std::int32_t k = count - 1; k >= 0; --k, m = chainPredecessor(a, m))
+        chain.positions[k] = static_cast<std::int16_t>(m);
+}
+
+} // namespace
+
+void offerUnknownCountChains(ChainsHeader& header, const PositionSet& plus, const MatchTable& matches,
+                             std::uint16_t row, const UnknownCountArrays& arrays, ChainBuffer& chain)
+{
+    KeptEnds kept(header, arrays.keptMeasures, arrays.keptEnds);
+    forEachPosition(plus, [&](std::int32_t m) { kept.offer(arrays.accumulated[m], m); });
+    const std::int32_t count = kept.sortByEnd();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t m = kept.keptEnds()[k];
+        retraceUnknownCount(arrays, m, chain);
+        chain.describe(matches, PulseRows::single(row));
+        insertPretender(header, arrays.accumulated[m], chain.pulses());
+    }
+}
+
+} // namespace mirokel

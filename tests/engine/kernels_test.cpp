@@ -1,0 +1,234 @@
+// Every kernel on every kernel set this processor runs against the plain one: the prefix
+// rows and best parts of a chunk, the window minima, and the noise runs, over widths and
+// offsets that cross every vector and block boundary, with random values, values at the
+// limits of their type, and ties.
+#include "engine/best_parts.h"
+#include "engine/etalon_match.h"
+#include "engine/prefix_rows.h"
+#include "engine/window_minima.h"
+#include "model/random_streams.h"
+#include "platform/kernel_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace mirokel {
+namespace {
+
+constexpr std::int32_t widths[] = {1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200, 256, 300};
+constexpr std::int32_t offsets[] = {0, 1, 13};
+
+enum class Values { random, extreme, ties };
+constexpr Values allValues[] = {Values::random, Values::extreme, Values::ties};
+const char* nameOf(Values v) { return v == Values::random ? "random" : v == Values::extreme ? "extreme" : "ties"; }
+
+// Puts the kernel set in use back when it leaves.
+class KernelSetScope {
+public:
+    ~KernelSetScope() { chooseKernelSet(saved); }
+
+private:
+    KernelSet saved = kernelSet();
+};
+
+// The outputs of `compute` with every set this processor runs equal those with plain.
+template <class Compute>
+void expectEverySetGivesThePlainResult(Compute compute)
+{
+    const KernelSetScope scope;
+    ASSERT_TRUE(chooseKernelSet(KernelSet::plain));
+    const auto plain = compute();
+    for (const KernelSet set : runnableKernelSets()) {
+        if (set == KernelSet::plain) continue;
+        ASSERT_TRUE(chooseKernelSet(set));
+        EXPECT_EQ(compute(), plain) << "kernel set " << kernelSetName(set);
+    }
+}
+
+template <class T>
+std::vector<T> valuesOf(Values kind, std::size_t count, T low, T high, std::mt19937& random)
+{
+    std::vector<T> values(count);
+    std::uniform_int_distribution<std::int64_t> any(low, high);
+    std::uniform_int_distribution<int> pick(0, 2);
+    for (T& v : values) {
+        switch (kind) {
+        case Values::random: v = static_cast<T>(any(random)); break;
+        case Values::extreme: v = pick(random) == 0 ? low : pick(random) == 0 ? T{0} : high; break;
+        case Values::ties: v = static_cast<T>(pick(random) - 1); break;
+        }
+    }
+    return values;
+}
+
+TEST(Kernels, PlainAlwaysRunsAndOnlyRunnableSetsAreChosen)
+{
+    const std::vector<KernelSet> sets = runnableKernelSets();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.front(), KernelSet::plain);
+    EXPECT_EQ(parseKernelSet("plain"), KernelSet::plain);
+    EXPECT_EQ(parseKernelSet("avx2"), KernelSet::avx2);
+    EXPECT_EQ(parseKernelSet("best"), bestKernelSet());
+    EXPECT_FALSE(parseKernelSet("AVX2").has_value());
+    EXPECT_FALSE(parseKernelSet("").has_value());
+    const KernelSetScope scope;
+    for (const KernelSet set : {KernelSet::plain, KernelSet::avx2}) {
+        EXPECT_EQ(chooseKernelSet(set), kernelSetRuns(set)) << kernelSetName(set);
+        if (kernelSetRuns(set)) {
+            EXPECT_EQ(kernelSet(), set);
+        }
+    }
+}
+
+// One etalon of n samples matched against a series, and the arrays of one chunk.
+struct ChunkBench {
+    ChunkBench(Values kind, std::int32_t width, std::int32_t offset, std::uint16_t procEnergy, std::mt19937& random)
+        : width(width), stride(width + 5)
+    {
+        // Series samples up to the limits of 16 bits; etalon samples small enough that no
+        // sum leaves 32 bits (20·1000²·100 and 2·20·1000·32768 + 20·1000² stay below 2³¹),
+        // where the engine uses these kernels.
+        series = valuesOf<std::int16_t>(kind, static_cast<std::size_t>(offset + width + n), INT16_MIN, INT16_MAX,
+                                        random);
+        samples = valuesOf<std::int16_t>(kind == Values::ties ? Values::random : kind, n, -1000, 1000, random);
+        etalon.wMaxLength = etalon.wLength = n;
+        etalon.wNumber = 1;
+        etalon.lpData = samples.data();
+        EtalonMatchers::reserve(block, 1, n);
+        EXPECT_TRUE(block.allocate());
+        const std::uint16_t list[] = {1};
+        matchers.prepare(block, std::span<const PulseHeader>(&etalon, 1), 1, list, n, procEnergy, series.data(),
+                         static_cast<std::int32_t>(series.size()));
+        x = series.data() + offset;
+        for (std::vector<std::int32_t>* v : {&correlation, &suffixMin, &suffixEnd, &partCost, &partStart, &partEnd})
+            v->assign(static_cast<std::size_t>(stride), 0);
+        prefix.assign(static_cast<std::size_t>(stride) * (n + 1u), 0);
+    }
+
+    ChunkArrays arrays()
+    {
+        return {prefix.data(),  correlation.data(), suffixMin.data(), suffixEnd.data(),
+                partCost.data(), partStart.data(),  partEnd.data(),   stride};
+    }
+
+    const EtalonMatcher& matcher() const { return matchers.matcher(0); }
+
+    // The rows the search reads, then the best part of every position.
+    std::vector<std::int32_t> prefixRowsAndBestParts()
+    {
+        const ChunkArrays a = arrays();
+        computePrefixRows(matcher(), n, x, width, a);
+        findBestParts(matcher(), n, width, a);
+        std::vector<std::int32_t> out;
+        for (std::int32_t j = 0; j <= n; ++j)
+            if (matcher().prefixNeeded[j] != 0)
+                out.insert(out.end(), prefix.begin() + j * stride, prefix.begin() + j * stride + width);
+        for (const std::vector<std::int32_t>* v : {&partCost, &partStart, &partEnd})
+            out.insert(out.end(), v->begin(), v->begin() + width);
+        return out;
+    }
+
+    static constexpr std::uint16_t n = 20;
+    std::int32_t width;
+    std::int32_t stride;
+    std::vector<std::int16_t> series, samples;
+    PulseHeader etalon;
+    WorkBlock block;
+    EtalonMatchers matchers;
+    const std::int16_t* x = nullptr;
+    std::vector<std::int32_t> prefix, correlation, suffixMin, suffixEnd, partCost, partStart, partEnd;
+};
+
+TEST(Kernels, PrefixRowsAndBestPartsEqualThePlainOnes)
+{
+    std::mt19937 random(20261213);
+    for (const Values kind : allValues) {
+        for (const std::uint16_t procEnergy : {100, 60}) {
+            for (const std::int32_t width : widths) {
+                for (const std::int32_t offset : offsets) {
+                    SCOPED_TRACE(testing::Message() << nameOf(kind) << ", energy " << procEnergy << ", width " << width
+                                                    << ", offset " << offset);
+                    ChunkBench bench(kind, width, offset, procEnergy, random);
+                    ASSERT_TRUE(bench.matcher().prefixMinimumExact);
+                    expectEverySetGivesThePlainResult([&] { return bench.prefixRowsAndBestParts(); });
+                }
+            }
+        }
+    }
+}
+
+TEST(Kernels, WindowMinimaEqualThePlainOnes)
+{
+    std::mt19937 random(20261214);
+    for (const Values kind : allValues) {
+        for (const std::int32_t width : widths) {
+            for (const std::int32_t offset : offsets) {
+                SCOPED_TRACE(testing::Message() << nameOf(kind) << ", window " << width << ", offset " << offset);
+                const std::int32_t size = 3 * width + 40 + offset;
+                const std::vector<std::int32_t> values =
+                    valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
+                const std::vector<std::int32_t> costs =
+                    valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
+                const std::int32_t tmin = 1 + offset;
+                const std::int32_t tmax = tmin + width - 1;
+                expectEverySetGivesThePlainResult([&] {
+                    std::vector<std::int32_t> prefix(values.size()), suffix(values.size()), row(values.size(), 0);
+                    WindowMinima window(prefix.data(), suffix.data());
+                    window.prepare(values.data(), offset, size - 1, 0, size - 1, tmin, tmax, INT32_MAX - offset);
+                    window.addTo(costs.data(), row.data(), 0, size - 1);
+                    return row;
+                });
+            }
+        }
+    }
+}
+
+TEST(Kernels, NoiseRunsEqualThePlainOnes)
+{
+    std::mt19937 random(20261215);
+    for (const Values kind : allValues) {
+        for (const std::int16_t sigma : {std::int16_t{0}, std::int16_t{1}, std::int16_t{50}, std::int16_t{10922},
+                                         std::numeric_limits<std::int16_t>::max(),
+                                         std::numeric_limits<std::int16_t>::min()}) {
+            for (const std::int32_t width : widths) {
+                for (const std::int32_t offset : offsets) {
+                    SCOPED_TRACE(testing::Message() << nameOf(kind) << ", sigma " << sigma << ", count " << width
+                                                    << ", offset " << offset);
+                    const std::vector<std::int16_t> pure = valuesOf<std::int16_t>(
+                        kind, static_cast<std::size_t>(width + offset), INT16_MIN, INT16_MAX, random);
+                    // Starts anywhere on the generator's cycles, the end of one among them.
+                    const auto start = static_cast<std::uint16_t>(random() % 32768);
+                    expectEverySetGivesThePlainResult([&] {
+                        std::vector<std::int16_t> noisy(pure.size(), 0);
+                        std::uint16_t stream = start;
+                        addGaussNoise(pure.data() + offset, noisy.data() + offset, width, sigma, stream);
+                        noisy.push_back(static_cast<std::int16_t>(stream));
+                        return noisy;
+                    });
+                }
+            }
+        }
+    }
+}
+
+// A count longer than a generator cycle crosses from one cycle's end into its start.
+TEST(Kernels, NoiseRunsAcrossTheCycleEndEqualThePlainOnes)
+{
+    std::mt19937 random(20261216);
+    const std::vector<std::int16_t> pure =
+        valuesOf<std::int16_t>(Values::random, 40000, INT16_MIN, INT16_MAX, random);
+    expectEverySetGivesThePlainResult([&] {
+        std::vector<std::int16_t> noisy(pure.size(), 0);
+        std::uint16_t stream = 12345;
+        addGaussNoise(pure.data(), noisy.data(), static_cast<std::int32_t>(pure.size()), 300, stream);
+        noisy.push_back(static_cast<std::int16_t>(stream));
+        return noisy;
+    });
+}
+
+} // namespace
+} // namespace mirokel
