@@ -102,8 +102,11 @@ bool Workbench::start()
     if (const QScreen* screen = main->screen()) main->setGeometry(screen->availableGeometry());
     main->showMaximized();
     // A window without its font still works; it says once why its text looks wrong.
-    if (const std::string fault = QtTextEngine::windowFontFault(); !fault.empty())
-        showMessage(main->window(), "T" + fault.substr(1) + ".", " Mirokel ", MessageIcon::exclamation);
+    if (std::string fault = QtTextEngine::windowFontFault(); !fault.empty()) {
+        fault.front() = 'T'; // "the window font …" opens the message
+        fault += '.';
+        showMessage(main->window(), fault, " Mirokel ", MessageIcon::exclamation);
+    }
     return true;
 }
 
