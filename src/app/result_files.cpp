@@ -96,12 +96,12 @@ void writeSettings(JsonWriter& w, const RunSettings& r)
     w.member("employment", r.employment);
     w.member("initPosition", r.initPosition);
     w.member("proceeding", r.proceeding);
-    if (r.simulation) {
-        w.member("pulsesIncrement", r.grid.pulsesIncrement);
-        w.member("noiseInitial", r.grid.noiseInitial);
-        w.member("noiseSteps", r.grid.noiseSteps);
-        w.member("noiseIncrement", r.grid.noiseIncrement);
-        w.member("repeats", r.grid.repeats);
+    if (r.grid) {
+        w.member("pulsesIncrement", r.grid->pulsesIncrement);
+        w.member("noiseInitial", r.grid->noiseInitial);
+        w.member("noiseSteps", r.grid->noiseSteps);
+        w.member("noiseIncrement", r.grid->noiseIncrement);
+        w.member("repeats", r.grid->repeats);
     }
     w.endObject();
 }
@@ -288,6 +288,8 @@ std::string runRecordJson(const RunRecord& record)
     writeRunRecord(w, record);
     return text;
 }
+
+std::string runCsvComments(const RunRecord& record) { return runCsvComments(Json::parse(runRecordJson(record))); }
 
 std::string runCsvComments(const Json& run)
 {

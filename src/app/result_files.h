@@ -48,6 +48,7 @@ std::string runRecordJson(const RunRecord& record);
 // The record's JSON object as "# key: value" lines for the head of a CSV, nested keys
 // joined by dots ("# settings.tmin: 40"); nothing for a value that is not an object.
 std::string runCsvComments(const Json& run);
+std::string runCsvComments(const RunRecord& record);
 
 // Compact one-line text (label bytes that are not UTF-8 are replaced, never thrown on).
 std::string jsonText(const Json& value);

@@ -43,7 +43,7 @@ std::optional<std::string> contentsFor(const Application& app, const std::string
         const RunRecord& run = s.simulationRecord.run;
         if (endsWithIgnoringCase(name, ".csv")) {
             std::ostringstream csv;
-            csv << runCsvComments(Json::parse(runRecordJson(run)));
+            csv << runCsvComments(run);
             writeSimulationCsv(csv, errors);
             return csv.str();
         }

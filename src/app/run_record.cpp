@@ -4,7 +4,6 @@
 #include "app/app_state.h"
 
 #include <algorithm>
-
 #include <ctime>
 
 #ifndef MIROKEL_VERSION
@@ -50,8 +49,7 @@ RunSettings runSettingsOf(const AppState& s, bool simulation)
     r.employment = s.wSubsetEmployment;
     r.initPosition = s.wSubsetInitPosition;
     r.proceeding = s.wSubsetProceeding;
-    r.simulation = simulation;
-    if (simulation) r.grid = {s.wPulsesIncrement, s.wNoiseInitial, s.wNoiseSteps, s.wNoiseIncrement, s.wRepeats};
+    if (simulation) r.grid = RunGrid{s.wPulsesIncrement, s.wNoiseInitial, s.wNoiseSteps, s.wNoiseIncrement, s.wRepeats};
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "model/series_header.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,7 @@ struct RunSettings {
     std::uint16_t employment = 0;
     std::uint16_t initPosition = 0;
     std::uint16_t proceeding = 0;
-    bool simulation = false; // the grid applies
-    RunGrid grid;
+    std::optional<RunGrid> grid; // a simulation's only
 };
 
 struct RunRecord {

@@ -240,7 +240,7 @@ int simulateCommand(const CommandLine& line)
         shard ? printJsonLine(shardJson(Json::parse(result), sums, line.simulate.shardIndex, line.simulate.shardCount))
               : printJsonLine(result);
     if (!printed) return exitFailed;
-    if (!csv.write(*errors, runCsvComments(Json::parse(runRecordJson(record.run))))) return exitFailed;
+    if (!csv.write(*errors, runCsvComments(record.run))) return exitFailed;
     return exitDone;
 }
 

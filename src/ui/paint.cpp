@@ -120,8 +120,8 @@ void drawResultView(Window& window, AppState& s, Canvas& canvas, Clock& clock)
 
 // Keeps what a view draws inside the view's own area (the graph area with the 10-pixel
 // margin above it that its repaints erase, and the frame one pixel outside its right and
-// bottom edges) while it lives: text longer than the view
-// never lands on the selectors or the faces, nor stays behind them after a view change.
+// bottom edges) while it lives: text longer than the view never lands on the selectors or
+// the faces, nor stays behind them after a view change.
 class ViewClip {
 public:
     ViewClip(Canvas& canvas, const Rect& graph) : canvas(canvas), previous(canvas.clip())

@@ -5,6 +5,7 @@
 #include "app/command_ids.h"
 #include "app/parameter_dialogs.h"
 #include "app/subset_panel_state.h"
+#include "model/series_codes.h"
 #include "platform/paint_record.h"
 #include "platform/qt/qt_text_engine.h"
 #include "ui/paint.h"
@@ -158,7 +159,7 @@ public:
                                              {"restart face", cellOf(s.rcRestartButton)},
                                              {"next face", cellOf(s.rcNextButton)},
                                              {"exit face", cellOf(s.rcExitButton)}};
-        if (s.wSeriesType == 2 || s.wSeriesType == 8) boxes["lost data selector"] = cellOf(s.rcLostDataBox);
+        if (isCutOffSeriesType(s.wSeriesType)) boxes["lost data selector"] = cellOf(s.rcLostDataBox);
         if (etalons > 0) {
             // Its frame as drawn: the layout gives its columns; a box of pattern tuples below
             // it may shorten it.
