@@ -127,10 +127,14 @@ std::string placedPulsesLine(const ViewContext& v)
     return fittedLine(v, v.layout.gx, " pulses:", entries, s.wImpulseQuantity > topPulsesListed, "...");
 }
 
+// The lines above the graphs, cut where the alphabet box begins: in a narrow window the
+// lines of the series and its pulse count would otherwise run over the box's caption.
 void drawTopLines(const ViewContext& v)
 {
     const std::int32_t x = v.layout.gx;
     std::int32_t y = v.settings.graphArea.top - (v.fh >> 1);
+    const ClipRegion previous = v.canvas.clip();
+    v.canvas.setClip(previous.intersected(Rect{x, y, v.textRight + 1, y + 4 * (v.fh + 1)}));
     if (v.run.labelled) {
         // Labels a record does not carry print as empty texts.
         const char* task = v.chains->lpTaskName != nullptr ? v.chains->lpTaskName : "";
@@ -143,6 +147,7 @@ void drawTopLines(const ViewContext& v)
     v.canvas.textOut(x, y, pulsesNumberLine(v));
     y += v.fh;
     v.canvas.textOut(x, y, placedPulsesLine(v));
+    v.canvas.setClip(previous);
 }
 
 // Steps shared by the three graphs before their curves: labels, field, tuple highlight and

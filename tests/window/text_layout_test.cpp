@@ -8,6 +8,7 @@
 #include "model/series_codes.h"
 #include "platform/paint_record.h"
 #include "platform/qt/qt_text_engine.h"
+#include "ui/layout.h"
 #include "ui/paint.h"
 #include "views/graph_helpers.h"
 
@@ -33,9 +34,20 @@ struct TextBox {
 std::vector<TextBox> textBoxes(const PaintRecord& record)
 {
     std::vector<TextBox> boxes;
-    for (const RecordedShape& s : record.shapes)
-        if (s.kind == ShapeKind::text && !s.run.text.empty())
-            boxes.push_back({{s.run.x, s.run.y, s.run.x + s.face.width, s.run.y + s.face.height}, s.run.text});
+    // What shows of each run: its cell cut to the bounds of the clip it was drawn with.
+    for (const RecordedShape& s : record.shapes) {
+        if (s.kind != ShapeKind::text || s.run.text.empty()) continue;
+        Rect cell{s.run.x, s.run.y, s.run.x + s.face.width, s.run.y + s.face.height};
+        const std::vector<Rect>& parts = record.clips[s.clip].rects();
+        if (parts.empty()) continue;
+        Rect bounds = parts.front();
+        for (const Rect& part : parts)
+            bounds = {std::min(bounds.left, part.left), std::min(bounds.top, part.top),
+                      std::max(bounds.right, part.right), std::max(bounds.bottom, part.bottom)};
+        cell = {std::max(cell.left, bounds.left), std::max(cell.top, bounds.top), std::min(cell.right, bounds.right),
+                std::min(cell.bottom, bounds.bottom)};
+        if (cell.left < cell.right && cell.top < cell.bottom) boxes.push_back({cell, s.run.text});
+    }
     return boxes;
 }
 
@@ -133,7 +145,7 @@ std::vector<TextBox> axisLabels(const std::vector<TextBox>& texts)
 struct Size {
     std::int32_t width, height;
 };
-const Size sizes[] = {{1280, 1024}, {1000, 700}};
+const Size sizes[] = {{1280, 1024}, {1000, 700}, {leastClientWidth, leastClientHeight}};
 
 class Painted {
 public:
