@@ -321,7 +321,7 @@ int main(int argc, char** argv)
     auto wanted = [&](const char* name) {
         return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
     };
-    std::printf("kernels: %s (MIROKEL_KERNELS=plain|avx2|best)\n", std::string(kernelSetName(kernelSet())).c_str());
+    std::printf("kernels: %s (MIROKEL_KERNELS=plain|avx2|avx512|best)\n", std::string(kernelSetName(kernelSet())).c_str());
     bool ok = true;
     std::map<std::string, double> ratios;
     for (const Scenario& scenario : scenarios)

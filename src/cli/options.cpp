@@ -358,7 +358,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv)
         "--version",
         [] {
             const std::string kernels = "kernels: " + std::string(kernelSetName(kernelSet())) +
-                                        " (MIROKEL_KERNELS=plain|avx2|best)";
+                                        " (MIROKEL_KERNELS=plain|avx2|avx512|best)";
             printNote(kernels.c_str());
             return std::string("mirokel-cli ") + MIROKEL_VERSION;
         },

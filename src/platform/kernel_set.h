@@ -1,5 +1,7 @@
-// Which set of kernels the engine runs: the plain loops, or the AVX2 kernels beside them.
-// Every set gives the same numbers; only the speed differs. MIROKEL_KERNELS=plain|avx2|best
+// Which set of kernels the engine runs: the plain loops, the AVX2 kernels beside them, or
+// the AVX-512 kernels (AVX-512 F, BW, VL, DQ and VNNI with the 512-bit state enabled by the
+// operating system), which fall back to the AVX2 kernels where they have none of their own.
+// Every set gives the same numbers; only the speed differs. MIROKEL_KERNELS=plain|avx2|avx512|best
 // picks the set when the program first asks for it (best, the default, is the fastest set
 // the processor runs; a name it does not know, or a set the processor cannot run, also
 // gives best). Tests and tools switch sets with chooseKernelSet.
@@ -11,7 +13,8 @@
 
 namespace mirokel {
 
-enum class KernelSet { plain, avx2 };
+// In the order of what they need: each later set runs only where the earlier ones do.
+enum class KernelSet { plain, avx2, avx512 };
 
 // Whether this processor can run the set.
 bool kernelSetRuns(KernelSet set);
@@ -29,10 +32,10 @@ KernelSet kernelSet();
 // processor cannot run it. Between runs only: a run reads the set as it goes.
 bool chooseKernelSet(KernelSet set);
 
-// "plain" or "avx2".
+// "plain", "avx2" or "avx512".
 std::string_view kernelSetName(KernelSet set);
 
-// The set a name of MIROKEL_KERNELS stands for: "plain", "avx2", or "best" for
+// The set a name of MIROKEL_KERNELS stands for: "plain", "avx2", "avx512", or "best" for
 // bestKernelSet(); nothing for another name.
 std::optional<KernelSet> parseKernelSet(std::string_view name);
 

@@ -1,7 +1,8 @@
 // Loops that the compiler vectorizes are built for AVX2 as well as for the baseline
 // processor; the loader picks the version the machine runs. Sanitizer builds keep one.
-// Kernels written for AVX2 are built on x86-64 and run when the kernel set in use is
-// avx2 (kernel_set.h).
+// Kernels written for AVX2 and AVX-512 are built on x86-64 and run when the kernel set in
+// use allows them (kernel_set.h): the AVX2 kernels under avx2 and avx512, the AVX-512
+// ones under avx512 only.
 #pragma once
 
 #include "platform/kernel_set.h"
@@ -14,9 +15,12 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MIROKEL_AVX2_KERNELS 1
+// The instruction sets of the AVX-512 kernels, as a function attribute.
+#define MIROKEL_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vnni,avx2,bmi2")))
 #include <immintrin.h>
 
 namespace mirokel {
-inline bool avx2Kernels() { return kernelSet() == KernelSet::avx2; }
+inline bool avx2Kernels() { return kernelSet() >= KernelSet::avx2; }
+inline bool avx512Kernels() { return kernelSet() == KernelSet::avx512; }
 } // namespace mirokel
 #endif

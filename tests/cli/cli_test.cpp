@@ -415,7 +415,7 @@ TEST(CliSimulate, TablesHaveTheGridsShapeAndDoNotDependOnThreads)
 // --version names the set in use on standard error.
 TEST(CliSimulate, EveryKernelSetPrintsTheSameJson)
 {
-    for (const std::string kernels : {"plain", "avx2", "best"}) {
+    for (const std::string kernels : {"plain", "avx2", "avx512", "best"}) {
         const Outcome version = runCli({"--version"}, "MIROKEL_KERNELS=" + kernels + " ");
         EXPECT_EQ(version.status, 0);
         EXPECT_NE(version.err.find("kernels: "), std::string::npos) << version.err;
@@ -439,6 +439,7 @@ TEST(CliSimulate, EveryKernelSetPrintsTheSameJson)
         const json plain = simulateWith("plain");
         ASSERT_TRUE(plain.is_object());
         EXPECT_EQ(simulateWith("avx2"), plain);
+        EXPECT_EQ(simulateWith("avx512"), plain);
         EXPECT_EQ(simulateWith("best"), plain);
     }
 }

@@ -72,11 +72,13 @@ TEST(Kernels, PlainAlwaysRunsAndOnlyRunnableSetsAreChosen)
     EXPECT_EQ(sets.front(), KernelSet::plain);
     EXPECT_EQ(parseKernelSet("plain"), KernelSet::plain);
     EXPECT_EQ(parseKernelSet("avx2"), KernelSet::avx2);
+    EXPECT_EQ(parseKernelSet("avx512"), KernelSet::avx512);
     EXPECT_EQ(parseKernelSet("best"), bestKernelSet());
     EXPECT_FALSE(parseKernelSet("AVX2").has_value());
     EXPECT_FALSE(parseKernelSet("").has_value());
     const KernelSetScope scope;
-    for (const KernelSet set : {KernelSet::plain, KernelSet::avx2}) {
+    EXPECT_EQ(bestKernelSet(), sets.back());
+    for (const KernelSet set : {KernelSet::plain, KernelSet::avx2, KernelSet::avx512}) {
         EXPECT_EQ(chooseKernelSet(set), kernelSetRuns(set)) << kernelSetName(set);
         if (kernelSetRuns(set)) {
             EXPECT_EQ(kernelSet(), set);
