@@ -101,7 +101,7 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     block.reserve<const std::int32_t*>(layerCount);
     block.reserve<std::int32_t>(layerCount * perLayer); // costs
     block.reserve<std::int32_t>(layerCount * perLayer); // predecessors
-    block.reserve<std::int32_t>(4 * layerCount * perLayer);
+    block.reserve<std::int64_t>(2 * layerCount * perLayer);
     block.reserve<PassProgress>(layerCount);
     block.reserve<std::int16_t>(static_cast<std::size_t>(chainCapacity));
     MatchTable::reserve(block, rows, positions);
@@ -115,7 +115,7 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
     // Filled before each search; the passes write every position they later read.
     std::int32_t* costs = block.takeScratch<std::int32_t>(layerCount * perLayer);
     std::int32_t* links = block.takeScratch<std::int32_t>(layerCount * perLayer);
-    layerScratch = block.takeScratch<std::int32_t>(4 * layerCount * perLayer);
+    layerScratch = block.takeScratch<std::int64_t>(2 * layerCount * perLayer);
     layerProgress = block.take<PassProgress>(layerCount);
     for (std::size_t l = 0; l < layerCount; ++l) {
         layerCosts[l] = costs + l * perLayer;

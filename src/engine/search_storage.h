@@ -72,7 +72,7 @@ struct UnknownCountStorage {
     std::int32_t** layerCosts = nullptr;        // [layers] accumulated costs per position
     std::int32_t** layerPredecessors = nullptr; // [layers] predecessor per position
     const std::int32_t** layerOwnCosts = nullptr; // [layers] match costs of each layer's member
-    std::int32_t* layerScratch = nullptr;       // [layers][4][N] block minima of the layered passes
+    std::int64_t* layerScratch = nullptr;       // [layers][2][N] block minima of the layered passes
     PassProgress* layerProgress = nullptr;      // [layers]
     std::int16_t* chainLayers = nullptr;        // layer of each pulse of a retraced chain
     MatchTable matches;

@@ -12,12 +12,14 @@ namespace mirokel {
 void UnknownCountArrays::reserve(WorkBlock& block, std::int32_t seriesSize)
 {
     reserveArrays(block, arrays, static_cast<std::size_t>(seriesSize));
+    reserveArrays(block, keyArrays, static_cast<std::size_t>(seriesSize));
 }
 
 void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
 {
     // Filled before each search, or written before they are read.
     takeScratchArrays(block, *this, arrays, static_cast<std::size_t>(seriesSize));
+    takeScratchArrays(block, *this, keyArrays, static_cast<std::size_t>(seriesSize));
 }
 
 void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, std::uint16_t row,
@@ -30,8 +32,7 @@ void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, st
         a.predecessor[m] = firstPulseOnly;
     });
     const std::int32_t* costs = matches.row(row).costs;
-    const PassArrays arrays{a.accumulated,     a.predecessor,  a.prefixValues,
-                            a.prefixPositions, a.suffixValues, a.suffixPositions};
+    const PassArrays arrays{a.accumulated, a.predecessor, a.prefixKeys, a.suffixKeys};
     accumulatePass(*sets.either, 0, costs, tmin, tmax, arrays);
     accumulatePass(*sets.laterOnly, unreachedCost, costs, tmin, tmax, arrays);
 }

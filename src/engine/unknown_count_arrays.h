@@ -20,16 +20,15 @@ struct UnknownCountArrays {
     std::int32_t* predecessor;
     std::int32_t* keptMeasures; // the ends a chains record keeps, while they are ranked
     std::int32_t* keptEnds;
-    std::int32_t* prefixValues; // first minima of the passes from their block's start
-    std::int32_t* prefixPositions;
-    std::int32_t* suffixValues; // first minima of the passes to their block's end
-    std::int32_t* suffixPositions;
+    std::int64_t* prefixKeys; // least keys of the passes from their block's start
+    std::int64_t* suffixKeys; // least keys of the passes to their block's end
 
     // The arrays of N entries each, in the order they are taken.
-    static constexpr std::array<std::int32_t* UnknownCountArrays::*, 8> arrays{
-        &UnknownCountArrays::accumulated,  &UnknownCountArrays::predecessor,    &UnknownCountArrays::suffixValues,
-        &UnknownCountArrays::suffixPositions, &UnknownCountArrays::keptMeasures, &UnknownCountArrays::keptEnds,
-        &UnknownCountArrays::prefixValues, &UnknownCountArrays::prefixPositions};
+    static constexpr std::array<std::int32_t* UnknownCountArrays::*, 4> arrays{
+        &UnknownCountArrays::accumulated, &UnknownCountArrays::predecessor, &UnknownCountArrays::keptMeasures,
+        &UnknownCountArrays::keptEnds};
+    static constexpr std::array<std::int64_t* UnknownCountArrays::*, 2> keyArrays{
+        &UnknownCountArrays::prefixKeys, &UnknownCountArrays::suffixKeys};
 
     static void reserve(WorkBlock& block, std::int32_t seriesSize);
     void prepare(WorkBlock& block, std::int32_t seriesSize);

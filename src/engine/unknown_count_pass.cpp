@@ -1,9 +1,9 @@
-// The pass of accumulated costs in runs of positions, over blocks of first minima.
+// The pass of accumulated costs in runs of positions, over blocks of least keys.
 #include "engine/unknown_count_pass.h"
 
+#include "engine/key_minima.h"
 #include "engine/search_costs.h"
 #include "model/wrapping.h"
-#include "platform/vector_clones.h"
 
 #include <algorithm>
 
@@ -20,15 +20,25 @@ void forEachRun(std::int32_t from, std::int32_t to, std::int32_t tmin, Run run)
     for (std::int32_t first = from; first <= to; first += length) run(first, std::min(to, first + length - 1));
 }
 
+// What a position without a predecessor below the start cost gets.
+struct Starts {
+    std::int32_t mark;  // its predecessor
+    bool chains;        // it starts a chain at the start cost plus its own cost…
+    std::int32_t unreached; // …or else gets this accumulated cost
+};
+
+constexpr Starts chainStarts{chainStartsHere, true, 0};
+
 // The pass over the positions of a set that reads the accumulated costs of `previous`
 // (its own, or those of its predecessor layer) and writes those of `a`.
 class Pass {
 public:
-    Pass(std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin, std::int32_t tmax,
+    Pass(std::int32_t startCost, Starts starts, const std::int32_t* costs, std::int32_t tmin, std::int32_t tmax,
          const PassArrays& arrays, const std::int32_t* previous, const PassProgress& progress)
-        : start(startCost), costs(costs), previous(previous), tmin(tmin), tmax(tmax),
-          width(std::max(tmax - tmin + 1, 1)), a(arrays), pushed(progress.pushed), blockStart(progress.blockStart),
-          runValue(progress.runValue), runPosition(progress.runPosition)
+        : kernels(keyKernels()), previous(previous), tmin(tmin), tmax(tmax), width(std::max(tmax - tmin + 1, 1)),
+          query{arrays.prefixKeys, arrays.suffixKeys, costs,     arrays.accumulated, arrays.predecessor, tmin,
+                tmax,              startCost,         starts.mark, starts.chains,    starts.unreached},
+          prefixKeys(arrays.prefixKeys), suffixKeys(arrays.suffixKeys), pushed(progress.pushed), blockStart(progress.blockStart), runKey(progress.runKey)
     {
     }
 
@@ -45,60 +55,22 @@ public:
         positions(first, last);
     }
 
-    PassProgress progress() const { return {pushed, blockStart, runValue, runPosition}; }
+    PassProgress progress() const { return {pushed, blockStart, runKey}; }
 
 private:
-    // Block minima for every window end up to `end`. The running minimum is kept in
-    // locals: the arrays written here could otherwise hold it for all the compiler knows.
+    // Block minima for every window end up to `end`.
     void extendTo(std::int32_t end)
     {
-        const std::int32_t* accumulated = previous;
-        std::int32_t* prefixValues = a.prefixValues;
-        std::int32_t* prefixPositions = a.prefixPositions;
-        std::int32_t value = runValue;
-        std::int32_t position = runPosition;
-        std::int32_t p = pushed;
-        while (p <= end) {
+        while (pushed <= end) {
             const std::int32_t blockEnd = blockStart + width - 1;
-            if (p == blockStart) {
-                value = accumulated[p];
-                position = p;
-            }
-            for (const std::int32_t last = std::min(end, blockEnd); p <= last; ++p) {
-                const bool lower = accumulated[p] < value;
-                value = lower ? accumulated[p] : value;
-                position = lower ? p : position;
-                prefixValues[p] = value;
-                prefixPositions[p] = position;
-            }
-            if (p > blockEnd) {
-                completeBlock(blockStart);
+            if (pushed == blockStart) runKey = noKey;
+            const std::int32_t last = std::min(end, blockEnd);
+            runKey = kernels.prefixScan(previous, prefixKeys, pushed, last, runKey);
+            pushed = last + 1;
+            if (pushed > blockEnd) {
+                kernels.suffixScan(previous, suffixKeys, blockStart, blockEnd);
                 blockStart += width;
             }
-        }
-        pushed = p;
-        runValue = value;
-        runPosition = position;
-    }
-
-    // The first minimum from every position of the finished block to its end; an equal
-    // value takes the lower position.
-    __attribute__((noinline)) void completeBlock(std::int32_t block) const
-    {
-        const std::int32_t* accumulated = previous;
-        std::int32_t* suffixValues = a.suffixValues;
-        std::int32_t* suffixPositions = a.suffixPositions;
-        const std::int32_t end = block + width - 1;
-        std::int32_t value = accumulated[end];
-        std::int32_t position = end;
-        suffixValues[end] = value;
-        suffixPositions[end] = position;
-        for (std::int32_t p = end - 1; p >= block; --p) {
-            const bool own = accumulated[p] <= value;
-            value = own ? accumulated[p] : value;
-            position = own ? p : position;
-            suffixValues[p] = value;
-            suffixPositions[p] = position;
         }
     }
 
@@ -120,77 +92,36 @@ private:
             // While m − tmax is in the previous block, the window reaches into it.
             const std::int32_t reaching = std::min({last, blockLast, block + tmax - 1});
             if (block > 0 && m <= reaching) {
-                spanningBlocks(m, reaching);
+                kernels.spanningBlocks(query, m, reaching);
                 m = reaching + 1;
                 continue;
             }
             const std::int32_t to = std::min(last, blockLast);
-            withinBlock(m, to);
+            kernels.withinBlock(query, m, to);
             m = to + 1;
         }
     }
 
+    // Positions whose windows hold no position yet.
     void startChains(std::int32_t from, std::int32_t to) const
     {
         for (std::int32_t m = from; m <= to; ++m) {
-            a.accumulated[m] = wrapAdd(start, costs[m]);
-            a.predecessor[m] = chainStartsHere;
+            query.accumulated[m] = query.startsChains ? wrapAdd(query.startCost, query.own[m]) : query.unreached;
+            query.predecessor[m] = query.startMark;
         }
     }
 
-    // Windows from the previous block into the end's block: the earlier minimum wins ties.
-    MIROKEL_VECTOR_CLONES
-    void spanningBlocks(std::int32_t from, std::int32_t to) const
-    {
-        const std::int32_t* __restrict prefixValues = a.prefixValues;
-        const std::int32_t* __restrict prefixPositions = a.prefixPositions;
-        const std::int32_t* __restrict suffixValues = a.suffixValues;
-        const std::int32_t* __restrict suffixPositions = a.suffixPositions;
-        const std::int32_t* __restrict own = costs;
-        std::int32_t* __restrict accumulated = a.accumulated;
-        std::int32_t* __restrict predecessor = a.predecessor;
-        const std::int32_t near = tmin, far = tmax, startCost = start; // not re-read after each store
-        for (std::int32_t m = from; m <= to; ++m) {
-            const std::int32_t end = m - near;
-            const std::int32_t begin = m - far;
-            const bool earlier = !(prefixValues[end] < suffixValues[begin]);
-            const std::int32_t value = earlier ? suffixValues[begin] : prefixValues[end];
-            const std::int32_t position = earlier ? suffixPositions[begin] : prefixPositions[end];
-            const bool lower = value < startCost;
-            accumulated[m] = wrapAdd(lower ? value : startCost, own[m]);
-            predecessor[m] = lower ? position : chainStartsHere;
-        }
-    }
-
-    // Windows that start at or before the end's block start and reach no earlier block.
-    MIROKEL_VECTOR_CLONES
-    void withinBlock(std::int32_t from, std::int32_t to) const
-    {
-        const std::int32_t* __restrict prefixValues = a.prefixValues;
-        const std::int32_t* __restrict prefixPositions = a.prefixPositions;
-        const std::int32_t* __restrict own = costs;
-        std::int32_t* __restrict accumulated = a.accumulated;
-        std::int32_t* __restrict predecessor = a.predecessor;
-        const std::int32_t near = tmin, startCost = start; // not re-read after each store
-        for (std::int32_t m = from; m <= to; ++m) {
-            const std::int32_t value = prefixValues[m - near];
-            const bool lower = value < startCost;
-            accumulated[m] = wrapAdd(lower ? value : startCost, own[m]);
-            predecessor[m] = lower ? prefixPositions[m - near] : chainStartsHere;
-        }
-    }
-
-    const std::int32_t start;
-    const std::int32_t* costs;
+    const KeyKernels& kernels;
     const std::int32_t* previous;
     const std::int32_t tmin;
     const std::int32_t tmax;
     const std::int32_t width;
-    const PassArrays& a;
+    const WindowQuery query;
+    std::int64_t* prefixKeys; // written by the scans, read by the query
+    std::int64_t* suffixKeys;
     std::int32_t pushed;     // window ends below this have their block minima
     std::int32_t blockStart; // block of the next window end
-    std::int32_t runValue;
-    std::int32_t runPosition;
+    std::int64_t runKey;     // least key of that block so far
 };
 
 } // namespace
@@ -198,46 +129,31 @@ private:
 void accumulatePass(const PositionSet& set, std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin,
                     std::int32_t tmax, const PassArrays& arrays)
 {
-    Pass pass(startCost, costs, tmin, tmax, arrays, arrays.accumulated, PassProgress{});
+    Pass pass(startCost, chainStarts, costs, tmin, tmax, arrays, arrays.accumulated, PassProgress{0, 0, noKey});
     forEachInterval(set, [&](std::int32_t first, std::int32_t last) { pass.interval(first, last); });
 }
-
-namespace {
-
-// Positions first … last of a layer that found no predecessor below the start cost: a
-// first pulse only in layer 0, left unreached in the others.
-void restrictStarts(std::int32_t* accumulated, std::int32_t* predecessor, bool firstLayer, std::int32_t unreached,
-                    std::int32_t first, std::int32_t last)
-{
-    for (std::int32_t m = first; m <= last; ++m) {
-        if (predecessor[m] != chainStartsHere) continue;
-        if (firstLayer)
-            predecessor[m] = firstPulseOnly;
-        else
-            accumulated[m] = unreached;
-    }
-}
-
-} // namespace
 
 void accumulateLayeredPass(const PositionSet& set, std::int32_t startCost, LayerStarts starts,
                            std::int32_t unreached, std::int32_t tmin, std::int32_t tmax,
                            const LayeredPassArrays& arrays)
 {
     const auto size = static_cast<std::size_t>(arrays.size);
-    for (std::int32_t l = 0; l < arrays.layers; ++l) arrays.progress[l] = PassProgress{};
+    for (std::int32_t l = 0; l < arrays.layers; ++l) arrays.progress[l] = PassProgress{0, 0, noKey};
+    // Without a predecessor below the start cost, layer 0 of the second kind starts only
+    // first pulses, and its other layers are unreached.
+    const auto startsOf = [&](std::int32_t l) {
+        if (starts == LayerStarts::everyLayer) return chainStarts;
+        return l == 0 ? Starts{firstPulseOnly, true, 0} : Starts{chainStartsHere, false, unreached};
+    };
     const auto runLayers = [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t l = 0; l < arrays.layers; ++l) {
             const std::int32_t previousLayer = l == 0 ? arrays.layers - 1 : l - 1;
-            std::int32_t* scratch = arrays.scratch + 4 * size * static_cast<std::size_t>(l);
-            const PassArrays layer{arrays.accumulated[l], arrays.predecessor[l], scratch,
-                                   scratch + size,        scratch + 2 * size,    scratch + 3 * size};
-            Pass pass(startCost, arrays.costs[l], tmin, tmax, layer, arrays.accumulated[previousLayer],
+            std::int64_t* scratch = arrays.scratch + 2 * size * static_cast<std::size_t>(l);
+            const PassArrays layer{arrays.accumulated[l], arrays.predecessor[l], scratch, scratch + size};
+            Pass pass(startCost, startsOf(l), arrays.costs[l], tmin, tmax, layer, arrays.accumulated[previousLayer],
                       arrays.progress[l]);
             pass.run(first, last);
             arrays.progress[l] = pass.progress();
-            if (starts == LayerStarts::firstLayerOnly)
-                restrictStarts(layer.accumulated, layer.predecessor, l == 0, unreached, first, last);
         }
     };
     forEachInterval(set, [&](std::int32_t from, std::int32_t to) { forEachRun(from, to, tmin, runLayers); });

@@ -2,12 +2,13 @@
 // ascending order, takes the first cheapest accumulated cost in m − tmax … m − tmin when
 // it is below the pass's start cost (its position is the predecessor), or starts a chain.
 //
+// Every cost is read as a 64-bit key, the cost in the high half and its position in the
+// low half, so that the least key is the first cheapest cost: the tie rule needs no branch.
 // Positions m … m + tmin − 1 read only positions below m, which the pass has finished,
 // so the set is taken in runs of up to tmin positions. Before a run, the positions its
-// windows end at get their first minimum from the start of their block (blocks as wide
-// as a window), and each completed block its first minimum from every position to its
-// end; then each window is the earlier of the two minima at its ends, in a loop without
-// branches.
+// windows end at get their least key from the start of their block (blocks as wide as a
+// window), and each completed block its least key from every position to its end; then
+// each window is the lesser of the two keys at its ends.
 //
 // The tuple searches run the same pass over layers, one per tuple member: layer l takes
 // its predecessors from layer l − 1 (layer 0 from the last), and since every layer reads
@@ -22,12 +23,10 @@
 namespace mirokel {
 
 struct PassArrays {
-    std::int32_t* accumulated;    // [N] read and written
-    std::int32_t* predecessor;    // [N] written
-    std::int32_t* prefixValues;   // [N] scratch: first minimum from the block start
-    std::int32_t* prefixPositions;
-    std::int32_t* suffixValues;   // [N] scratch: first minimum to the block end
-    std::int32_t* suffixPositions;
+    std::int32_t* accumulated; // [N] read and written
+    std::int32_t* predecessor; // [N] written
+    std::int64_t* prefixKeys;  // [N] scratch: least key from the block start
+    std::int64_t* suffixKeys;  // [N] scratch: least key to the block end
 };
 
 void accumulatePass(const PositionSet& set, std::int32_t startCost, const std::int32_t* costs, std::int32_t tmin,
@@ -38,8 +37,7 @@ void accumulatePass(const PositionSet& set, std::int32_t startCost, const std::i
 struct PassProgress {
     std::int32_t pushed;     // window ends below this have their block minima
     std::int32_t blockStart; // block of the next window end
-    std::int32_t runValue;   // first minimum of that block so far
-    std::int32_t runPosition;
+    std::int64_t runKey;     // least key of that block so far
 };
 
 // The arrays of a layered pass over N positions.
@@ -49,7 +47,7 @@ struct LayeredPassArrays {
     std::int32_t* const* accumulated;  // [layers][N] read and written
     std::int32_t* const* predecessor;  // [layers][N] written
     const std::int32_t* const* costs;  // [layers][N] own costs of each layer's member
-    std::int32_t* scratch;             // [layers][4][N] block minima of each layer
+    std::int64_t* scratch;             // [layers][2][N] block minima of each layer
     PassProgress* progress;            // [layers]
 };
 

@@ -15,9 +15,15 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MIROKEL_AVX2_KERNELS 1
+// gcc 12 takes the undefined first operand that some AVX-512 intrinsics pass to their
+// builtins for an uninitialized read (a false warning, gone in gcc 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 // The instruction sets of the AVX-512 kernels, as a function attribute.
 #define MIROKEL_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vnni,avx2,bmi2")))
-#include <immintrin.h>
 
 namespace mirokel {
 inline bool avx2Kernels() { return kernelSet() >= KernelSet::avx2; }

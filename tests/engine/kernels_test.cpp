@@ -1,12 +1,16 @@
-// Every kernel on every kernel set this processor runs against the plain one: the prefix
+// Every kernel on every kernel set this processor runs against the plain one: the pass of
+// accumulated costs (also against a direct window search), the prefix
 // rows and best parts of a chunk, the window minima, and the noise runs, over widths and
 // offsets that cross every vector and block boundary, with random values, values at the
 // limits of their type, and ties.
 #include "engine/best_parts.h"
 #include "engine/etalon_match.h"
 #include "engine/prefix_rows.h"
+#include "engine/search_costs.h"
+#include "engine/unknown_count_pass.h"
 #include "engine/window_minima.h"
 #include "model/random_streams.h"
+#include "model/wrapping.h"
 #include "platform/kernel_set.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +86,57 @@ TEST(Kernels, PlainAlwaysRunsAndOnlyRunnableSetsAreChosen)
         EXPECT_EQ(chooseKernelSet(set), kernelSetRuns(set)) << kernelSetName(set);
         if (kernelSetRuns(set)) {
             EXPECT_EQ(kernelSet(), set);
+        }
+    }
+}
+
+// The pass of accumulated costs over a set of two intervals, on every kernel set, against
+// the first cheapest cost of each window found by looking at every position of it.
+TEST(Kernels, PassOfAccumulatedCostsFindsTheFirstCheapestOfEachWindow)
+{
+    std::mt19937 random(20261213);
+    for (const Values kind : allValues) {
+        for (const std::int32_t width : widths) {
+            for (const std::int32_t tmin : {1, 3, 40}) {
+                SCOPED_TRACE(testing::Message() << nameOf(kind) << ", window " << width << ", tmin " << tmin);
+                const std::int32_t tmax = tmin + width - 1;
+                const std::int32_t size = 3 * width + 2 * tmin + 50;
+                const std::int32_t startCost = kind == Values::ties ? 0 : 1000;
+                const std::vector<std::int32_t> initial =
+                    valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
+                const std::vector<std::int32_t> own =
+                    valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
+                PositionSet* set = resetSet(nullptr, 4);
+                ASSERT_NE(set, nullptr);
+                addInterval(set, 0, static_cast<std::uint16_t>(size / 3));
+                addInterval(set, static_cast<std::uint16_t>(size / 3 + 2), static_cast<std::uint16_t>(size - 1));
+
+                std::vector<std::int32_t> expected = initial;
+                std::vector<std::int32_t> expectedLinks(initial.size(), 7);
+                forEachPosition(*set, [&](std::int32_t m) {
+                    std::int32_t cheapest = startCost;
+                    std::int32_t link = chainStartsHere;
+                    for (std::int32_t p = std::max(0, m - tmax); p <= m - tmin; ++p) {
+                        if (expected[p] < cheapest) {
+                            cheapest = expected[p];
+                            link = p;
+                        }
+                    }
+                    expected[m] = wrapAdd(cheapest, own[m]);
+                    expectedLinks[m] = link;
+                });
+                expectEverySetGivesThePlainResult([&] {
+                    std::vector<std::int32_t> accumulated = initial;
+                    std::vector<std::int32_t> links(initial.size(), 7);
+                    std::vector<std::int64_t> prefix(initial.size()), suffix(initial.size());
+                    accumulatePass(*set, startCost, own.data(), tmin, tmax,
+                                   {accumulated.data(), links.data(), prefix.data(), suffix.data()});
+                    EXPECT_EQ(accumulated, expected);
+                    EXPECT_EQ(links, expectedLinks);
+                    return accumulated;
+                });
+                freeSet(set);
+            }
         }
     }
 }
