@@ -36,4 +36,17 @@ private:
     bool compute(const SeriesHeader& series, std::int32_t tmin, std::int32_t tmax);
 };
 
+// Calls visit(first, last) for the ranges of 0 … size − 1 that must hold the sentinel cost
+// before the passes run: the passes write every position of omega_tilda (either and
+// laterOnly) but no other, and the pass over `either` may read positions of laterOnly up to
+// its own last position before the later pass writes them.
+template <class Visit>
+void forEachUnwrittenRange(const OmegaSets& sets, std::int32_t size, Visit&& visit)
+{
+    const PositionSet& either = *sets.either;
+    const std::int32_t lastEither = either.count == 0 ? -1 : std::int32_t{either.ends[either.count - 1]};
+    if (lastEither >= 0) visit(0, std::min(lastEither, size - 1));
+    forEachGap(*sets.tilda, lastEither + 1, size - 1, visit);
+}
+
 } // namespace mirokel

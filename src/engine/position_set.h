@@ -4,6 +4,7 @@
 // leaves the set as it was.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mirokel {
@@ -40,6 +41,21 @@ template <class Visit>
 void forEachInterval(const PositionSet& set, Visit&& visit)
 {
     for (std::uint16_t i = 0; i < set.count; ++i) visit(std::int32_t{set.starts[i]}, std::int32_t{set.ends[i]});
+}
+
+// Calls visit(first, last) for every longest range of from … to that holds no position of
+// the set, in ascending order.
+template <class Visit>
+void forEachGap(const PositionSet& set, std::int32_t from, std::int32_t to, Visit&& visit)
+{
+    std::int32_t next = from; // the first position not yet known to be in the set or visited
+    for (std::uint16_t i = 0; i < set.count && next <= to; ++i) {
+        const std::int32_t start = set.starts[i], end = set.ends[i];
+        if (end < next) continue;
+        if (start > next) visit(next, std::min<std::int32_t>(start - 1, to));
+        next = end + 1;
+    }
+    if (next <= to) visit(next, to);
 }
 
 // Calls visit(position) for every position of the set in ascending order.

@@ -127,10 +127,12 @@ public:
     // best chain into storage.chain. False when no end lies below the sentinel.
     bool run(Window& window, bool debug, std::int32_t& measure)
     {
-        for (std::int32_t l = 0; l < layers; ++l) {
-            std::fill_n(st.layerCosts[l], s.dwSeriesSize, sentinel);
-            std::fill_n(st.layerPredecessors[l], s.dwSeriesSize, sentinel);
-        }
+        forEachUnwrittenRange(st.sets, s.dwSeriesSize, [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t l = 0; l < layers; ++l) {
+                std::fill(st.layerCosts[l] + first, st.layerCosts[l] + last + 1, sentinel);
+                std::fill(st.layerPredecessors[l] + first, st.layerPredecessors[l] + last + 1, sentinel);
+            }
+        });
         const std::int32_t* firstCosts = st.matches.row(memberRows[0]).costs;
         forEachPosition(*st.sets.firstOnly, [&](std::int32_t m) {
             st.layerCosts[0][m] = firstCosts[m];

@@ -25,8 +25,10 @@ void UnknownCountArrays::prepare(WorkBlock& block, std::int32_t seriesSize)
 void accumulateUnknownCount(const OmegaSets& sets, const MatchTable& matches, std::uint16_t row,
                             std::int32_t seriesSize, std::int32_t tmin, std::int32_t tmax, UnknownCountArrays& a)
 {
-    std::fill_n(a.accumulated, seriesSize, unreachedCost);
-    std::fill_n(a.predecessor, seriesSize, unreachedCost);
+    forEachUnwrittenRange(sets, seriesSize, [&](std::int32_t first, std::int32_t last) {
+        std::fill(a.accumulated + first, a.accumulated + last + 1, unreachedCost);
+        std::fill(a.predecessor + first, a.predecessor + last + 1, unreachedCost);
+    });
     forEachPosition(*sets.firstOnly, [&](std::int32_t m) {
         a.accumulated[m] = matches.at(row, m).cost;
         a.predecessor[m] = firstPulseOnly;

@@ -235,6 +235,30 @@ TEST_F(PositionSetTest, IntersectSetsWithTouchingIntervalsKeepsThemSeparate)
     EXPECT_EQ(intervalsOf(*s), (Intervals{{10, 19}, {20, 30}}));
 }
 
+// The gaps of a set within a range are every position of the range outside the set, in
+// longest ranges and ascending order; touching intervals leave no gap between them.
+TEST_F(PositionSetTest, GapsAreTheRangeOutsideTheSet)
+{
+    const PositionSet* set = make(5, {{3, 4}, {5, 9}, {12, 12}, {20, 30}});
+    const struct {
+        int from, to;
+        Intervals gaps;
+    } cases[] = {
+        {0, 40, {{0, 2}, {10, 11}, {13, 19}, {31, 40}}},
+        {3, 30, {{10, 11}, {13, 19}}},
+        {6, 12, {{10, 11}}},
+        {11, 25, {{11, 11}, {13, 19}}},
+        {21, 25, {}},
+        {31, 31, {{31, 31}}},
+        {5, 4, {}},
+    };
+    for (const auto& c : cases) {
+        Intervals gaps;
+        forEachGap(*set, c.from, c.to, [&](std::int32_t first, std::int32_t last) { gaps.emplace_back(first, last); });
+        EXPECT_EQ(gaps, c.gaps) << c.from << " … " << c.to;
+    }
+}
+
 TEST_F(PositionSetTest, CopySetGivesTheSourceIntervals)
 {
     const PositionSet* source = make(5, {{3, 4}, {10, 20}});
