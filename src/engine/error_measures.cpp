@@ -3,6 +3,7 @@
 
 #include "model/wrapping.h"
 #include "platform/allocation.h"
+#include "platform/vector_clones.h"
 
 #include <algorithm>
 
@@ -27,8 +28,7 @@ public:
 
     std::int32_t at(std::int32_t j) const { return j >= first && j <= last ? data[j] : 0; }
 
-private:
-    const std::int16_t* data = nullptr;
+    const std::int16_t* data = nullptr; // null, with an empty cut, without an etalon
     std::int32_t first = 0;
     std::int32_t last = -1;
 };
@@ -51,6 +51,32 @@ void storeErrorTables(RestErrorHeader& errors, const SimulationSums& sums)
     }
 }
 
+namespace {
+
+// The sum of the squares of the samples, wrapping in 32 bits.
+MIROKEL_VECTOR_CLONES
+std::int32_t sumOfSquares(const std::int16_t* samples, std::int32_t count)
+{
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < count; ++k) sum += static_cast<std::uint32_t>(samples[k] * samples[k]);
+    return static_cast<std::int32_t>(sum);
+}
+
+// Σ (p − e)² − p² = Σ e·(e − 2p) over samples p of the series and e of a pulse, wrapping in
+// 32 bits.
+MIROKEL_VECTOR_CLONES
+std::int32_t differenceOfSquares(const std::int16_t* pure, const std::int16_t* pulse, std::int32_t count)
+{
+    std::uint32_t sum = 0;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const std::int32_t e = pulse[j];
+        sum += static_cast<std::uint32_t>(e) * static_cast<std::uint32_t>(e - 2 * std::int32_t{pure[j]});
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+} // namespace
+
 std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
 {
     const std::int32_t size = s.dwSeriesSize;
@@ -61,8 +87,7 @@ std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
     // With increasing starts (what the searches give) that is the pulse's window up to the
     // next start, since the next window reaches further; otherwise every later window is
     // asked.
-    std::int32_t sum = 0;
-    for (std::int32_t k = 0; k < size; ++k) sum = wrapAdd(sum, wrapMul(s.lpPureData[k], s.lpPureData[k]));
+    std::int32_t sum = sumOfSquares(s.lpPureData, size);
     bool increasing = true;
     for (std::int32_t i = 1; i < pulses && increasing; ++i) increasing = s.lpDetPositions[i - 1] < s.lpDetPositions[i];
     for (std::int32_t i = 0; i < pulses; ++i) {
@@ -70,10 +95,18 @@ std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
         const std::int32_t owned =
             increasing && i + 1 < pulses ? std::min<std::int32_t>(n, s.lpDetPositions[i + 1] - start) : n;
         const ReconstructedPulse pulse(s, i);
+        if (increasing) {
+            // Outside the pulse's cut it reconstructs 0, and the difference of squares is 0.
+            const std::int32_t from = std::max({0, -start, pulse.first});
+            const std::int32_t to = std::min({owned - 1, size - 1 - start, pulse.last});
+            if (from <= to)
+                sum = wrapAdd(sum, differenceOfSquares(s.lpPureData + start + from, pulse.data + from, to - from + 1));
+            continue;
+        }
         for (std::int32_t j = std::max(0, -start); j < owned && start + j < size; ++j) {
             const std::int32_t k = start + j;
             bool mine = true;
-            for (std::int32_t later = i + 1; later < pulses && mine && !increasing; ++later)
+            for (std::int32_t later = i + 1; later < pulses && mine; ++later)
                 mine = !(s.lpDetPositions[later] <= k && k < s.lpDetPositions[later] + n);
             if (!mine) continue;
             const std::int32_t pure = s.lpPureData[k];
