@@ -123,10 +123,12 @@ private:
     void placePulse(std::int32_t k, std::int32_t start)
     {
         const PulseHeader& etalon = alphabet[sequence[static_cast<std::size_t>(k)] - 1u];
+        // The running sum is kept in a register: the stores cannot change it.
+        std::int32_t running = 0;
         energy[0] = 0;
         for (std::int32_t j = 0; j < length; ++j) {
             const std::int32_t h = sampleAt(etalon, j);
-            energy[j + 1] = wrapAdd(energy[j], wrapMul(h, h));
+            energy[j + 1] = running = wrapAdd(running, wrapMul(h, h));
         }
         const std::int32_t total = energy[length];
         const std::int32_t threshold = wrapMul(energyLevel, total) / 100;
