@@ -82,9 +82,10 @@ __attribute__((target("avx2"))) std::int64_t prefixScanAvx2(const std::int32_t* 
         __m256i v = keysAvx2(costs, p);
         v = min64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(2, 1, 0, 0)), top, 0x03));
         v = min64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(1, 0, 0, 0)), top, 0x0F));
-        v = min64(v, run);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + p), v);
-        run = _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 3, 3, 3));
+        // The carry from one register to the next waits on one minimum only.
+        const __m256i last = _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + p), min64(v, run));
+        run = min64(run, last);
     }
     return prefixScanPlain(costs, keys, p, last, _mm256_extract_epi64(run, 0));
 }
@@ -99,9 +100,9 @@ __attribute__((target("avx2"))) void suffixScanAvx2(const std::int32_t* costs, s
         __m256i v = keysAvx2(costs, p - 4);
         v = min64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 3, 2, 1)), top, 0xC0));
         v = min64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 3, 3, 2)), top, 0xF0));
-        v = min64(v, run);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + p - 4), v);
-        run = _mm256_permute4x64_epi64(v, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m256i first = _mm256_permute4x64_epi64(v, _MM_SHUFFLE(0, 0, 0, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + p - 4), min64(v, run));
+        run = min64(run, first);
     }
     for (std::int64_t carry = _mm256_extract_epi64(run, 0); p > first; --p)
         keys[p - 1] = carry = std::min(carry, costKey(costs[p - 1], p - 1));
@@ -146,9 +147,10 @@ MIROKEL_AVX512_TARGET std::int64_t prefixScanAvx512(const std::int32_t* costs, s
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(v, top, 7)); // each lane with the one before
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(v, top, 6));
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(v, top, 4));
-        v = _mm512_min_epi64(v, run);
-        _mm512_mask_storeu_epi64(keys + p, lanes, v);
-        run = _mm512_permutexvar_epi64(_mm512_set1_epi64(count - 1), v);
+        // The carry from one register to the next waits on one minimum only.
+        const __m512i last = _mm512_permutexvar_epi64(_mm512_set1_epi64(count - 1), v);
+        _mm512_mask_storeu_epi64(keys + p, lanes, _mm512_min_epi64(v, run));
+        run = _mm512_min_epi64(run, last);
     }
     return _mm_cvtsi128_si64(_mm512_castsi512_si128(run));
 }
@@ -165,9 +167,9 @@ MIROKEL_AVX512_TARGET void suffixScanAvx512(const std::int32_t* costs, std::int6
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(top, v, 1)); // each lane with the one after
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(top, v, 2));
         v = _mm512_min_epi64(v, _mm512_alignr_epi64(top, v, 4));
-        v = _mm512_min_epi64(v, run);
-        _mm512_mask_storeu_epi64(keys + p, lanes, v);
-        run = _mm512_permutexvar_epi64(_mm512_setzero_si512(), v);
+        const __m512i first = _mm512_permutexvar_epi64(_mm512_setzero_si512(), v);
+        _mm512_mask_storeu_epi64(keys + p, lanes, _mm512_min_epi64(v, run));
+        run = _mm512_min_epi64(run, first);
     }
 }
 
@@ -186,6 +188,14 @@ constexpr KeyKernels avx512KeyKernels{prefixScanAvx512, suffixScanAvx512, within
 #endif
 
 } // namespace
+
+MIROKEL_VECTOR_CLONES
+std::int64_t leastKey(const std::int32_t* costs, std::int32_t first, std::int32_t last)
+{
+    std::int64_t least = noKey;
+    for (std::int32_t p = first; p <= last; ++p) least = std::min(least, costKey(costs[p], p));
+    return least;
+}
 
 const KeyKernels& keyKernels()
 {

@@ -57,4 +57,7 @@ struct KeyKernels {
 // The kernels of the kernel set in use.
 const KeyKernels& keyKernels();
 
+// The least key of costs[first … last] (noKey for an empty range): its first cheapest cost.
+std::int64_t leastKey(const std::int32_t* costs, std::int32_t first, std::int32_t last);
+
 } // namespace mirokel

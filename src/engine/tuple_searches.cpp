@@ -5,6 +5,7 @@
 // known-count routines; the unknown-count routines.
 #include "engine/tuple_searches.h"
 
+#include "engine/key_minima.h"
 #include "engine/search_storage.h"
 
 #include <algorithm>
@@ -165,19 +166,22 @@ private:
     // below the sentinel; then the predecessors back to the chain's first pulse.
     bool retraceBest(std::int32_t& measure)
     {
-        measure = sentinel;
-        std::int32_t endPosition = -1;
-        std::int32_t endLayer = 0;
-        forEachPosition(*st.sets.plus, [&](std::int32_t m) {
-            for (std::int32_t l = 0; l < layers; ++l) {
-                if (st.layerCosts[l][m] < measure) {
-                    measure = st.layerCosts[l][m];
-                    endPosition = m;
-                    endLayer = l;
-                }
+        // Each layer's first cheapest end; of equal ones at one position, the lowest layer.
+        std::int64_t least = costKey(sentinel, 0);
+        std::int32_t endLayer = -1;
+        for (std::int32_t l = 0; l < layers; ++l) {
+            std::int64_t layerLeast = noKey;
+            forEachInterval(*st.sets.plus, [&](std::int32_t first, std::int32_t last) {
+                layerLeast = std::min(layerLeast, leastKey(st.layerCosts[l], first, last));
+            });
+            if (layerLeast < least) {
+                least = layerLeast;
+                endLayer = l;
             }
-        });
-        if (endPosition < 0) return false;
+        }
+        if (endLayer < 0) return false;
+        measure = keyCost(least);
+        const std::int32_t endPosition = keyPosition(least);
         ChainBuffer& chain = st.chain;
         std::int32_t count = 0;
         for (std::int32_t m = endPosition, l = endLayer; count < chain.capacity;) {
