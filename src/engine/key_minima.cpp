@@ -173,14 +173,39 @@ MIROKEL_AVX512_TARGET void suffixScanAvx512(const std::int32_t* costs, std::int6
     }
 }
 
+// The windows of eight positions at a time, the last ones under a mask: no loop of
+// leftovers after the vector loop, which matters for runs as short as tmin.
+template <bool spanning>
+MIROKEL_AVX512_TARGET inline void answerWindowsAvx512(const WindowQuery& q, std::int32_t from, std::int32_t to)
+{
+    const __m512i startKey = _mm512_set1_epi64(costKey(q.startCost, 0));
+    const __m256i start = _mm256_set1_epi32(q.startCost);
+    const __m256i mark = _mm256_set1_epi32(q.startMark);
+    const __m256i unreached = _mm256_set1_epi32(q.unreached);
+    const __mmask8 startsChains = q.startsChains ? __mmask8{0xFF} : __mmask8{0};
+    for (std::int32_t m = from; m <= to; m += 8) {
+        const __mmask8 lanes = firstLanes(to - m + 1);
+        __m512i key = _mm512_maskz_loadu_epi64(lanes, q.prefixKeys + m - q.tmin);
+        if constexpr (spanning) key = _mm512_min_epi64(key, _mm512_maskz_loadu_epi64(lanes, q.suffixKeys + m - q.tmax));
+        const __mmask8 lower = _mm512_cmplt_epi64_mask(key, startKey);
+        const __m256i cost = _mm512_cvtepi64_epi32(_mm512_srai_epi64(key, 32));
+        const __m256i position = _mm512_cvtepi64_epi32(key);
+        const __m256i sum = _mm256_add_epi32(_mm256_mask_blend_epi32(lower, start, cost),
+                                             _mm256_maskz_loadu_epi32(lanes, q.own + m));
+        _mm256_mask_storeu_epi32(q.accumulated + m, lanes,
+                                 _mm256_mask_blend_epi32(lower | startsChains, unreached, sum));
+        _mm256_mask_storeu_epi32(q.predecessor + m, lanes, _mm256_mask_blend_epi32(lower, mark, position));
+    }
+}
+
 MIROKEL_AVX512_TARGET void withinBlockAvx512(const WindowQuery& q, std::int32_t from, std::int32_t to)
 {
-    answerWindows<false>(q, from, to);
+    answerWindowsAvx512<false>(q, from, to);
 }
 
 MIROKEL_AVX512_TARGET void spanningAvx512(const WindowQuery& q, std::int32_t from, std::int32_t to)
 {
-    answerWindows<true>(q, from, to);
+    answerWindowsAvx512<true>(q, from, to);
 }
 
 constexpr KeyKernels avx512KeyKernels{prefixScanAvx512, suffixScanAvx512, withinBlockAvx512, spanningAvx512};
