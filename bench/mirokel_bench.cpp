@@ -7,7 +7,13 @@
 // thread and on every core, alternately, and report the median durations, µs per series,
 // the scaling, and the ratio of the processing scenario of the same routine.
 //
+// --scaling runs the four simulation scenarios on one thread over smaller grids instead,
+// and prints µs per series as one setting changes at a time: the series length (1200 …
+// 32767, pulse counts over the range each length admits), the etalons in use (1, 5, 20)
+// and Tmax (61 … 721, Tmin 40), with the grid of every row.
+//
 // Usage: mirokel-bench [--seconds S] [--runs R] [--fast-only] [scenario …]
+//        mirokel-bench --scaling
 //        (default: every scenario, 2 s for each routine, 3 runs of each simulation)
 #include "direct_searches.h"
 #include "direct_tuples.h"
@@ -225,9 +231,26 @@ const SimulationScenario simulations[] = {
      "tuples-unknown"},
 };
 
+// What a simulation runs over: the series geometry, the etalons in use (0: those of the
+// scenario) and the grid.
+struct SimulationSetting {
+    std::int32_t length = seriesLength;
+    std::uint16_t wTmax = tmax;
+    std::uint16_t etalons = 0;
+    std::uint16_t firstPulses = 6;
+    std::uint16_t pulsesIncrement = 1;
+    std::uint16_t pulsePoints = 25;
+    std::uint16_t noiseLevels = 29;
+    std::uint16_t noiseIncrement = 5;
+    std::int32_t repeats = 100;
+
+    std::int64_t series() const { return std::int64_t{pulsePoints} * noiseLevels * repeats; }
+    std::int32_t lastPulses() const { return firstPulses + pulsesIncrement * (pulsePoints - 1); }
+};
+
 // Runs the simulation of the scenario on `threads` threads; its duration in seconds, or a
 // negative value when it did not complete.
-double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
+double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads, const SimulationSetting& setting = {})
 {
     ScriptedWindow scripted;
     Window& window = scripted.window();
@@ -235,11 +258,15 @@ double timeSimulation(const SimulationScenario& scenario, std::uint32_t threads)
     std::array<PulseHeader, alphabetSlots> slots{};
     makeAlphabet(window, 128, alphabetSlots, impulseSize, slots, streams.wSeedRandomEtalons);
     std::vector<std::uint16_t> list;
-    for (std::uint16_t k = 1; k <= scenario.etalons; ++k) list.push_back(k);
-    SeriesHeader* series = getCutOffSeriesHeader(window, alphabetSlots, impulseSize, tmin, tmax, seriesLength, nullptr);
+    const std::uint16_t etalons = setting.etalons != 0 ? setting.etalons : scenario.etalons;
+    for (std::uint16_t k = 1; k <= etalons; ++k) list.push_back(k);
+    SeriesHeader* series =
+        getCutOffSeriesHeader(window, alphabetSlots, impulseSize, tmin, setting.wTmax, setting.length, nullptr);
     addBenchTuples(window, series);
-    RestErrorHeader* errors = getRestErrHeader(window, 25, 29, 100, nullptr);
-    initRestErrHeader(window, 25, 6, 1, 29, 0, 5, 100, errors);
+    RestErrorHeader* errors =
+        getRestErrHeader(window, setting.pulsePoints, setting.noiseLevels, setting.repeats, nullptr);
+    initRestErrHeader(window, setting.pulsePoints, setting.firstPulses, setting.pulsesIncrement, setting.noiseLevels, 0,
+                      setting.noiseIncrement, setting.repeats, errors);
     SystemClock clock;
     std::int64_t start = 0, end = 0;
     SimulationControl control;
@@ -289,6 +316,88 @@ bool runSimulation(const SimulationScenario& scenario, std::uint32_t cores, int 
     return true;
 }
 
+// ---- Scaling: µs per series as one setting changes ----------------------------------------
+
+// The grid of a setting: pulse counts over the range its geometry admits in at most 25
+// points (6 … 30 in steps of 1 at length 1200, Tmax 181; proportional to the length),
+// and about `budget` × 1200 / length series, as up to 8 noise levels over 0 … 140 and
+// the repeats that fill the budget: about as many samples at every length.
+SimulationSetting scalingGrid(SimulationSetting setting, std::int64_t budget)
+{
+    const PulseCountBounds bounds = seriesPulseCountBounds(static_cast<std::uint32_t>(setting.length), impulseSize,
+                                                           tmin, setting.wTmax);
+    const std::int32_t span = bounds.maxPulses - bounds.minPulses;
+    setting.firstPulses = bounds.minPulses;
+    setting.pulsesIncrement = static_cast<std::uint16_t>(std::max(1, (span + 23) / 24));
+    setting.pulsePoints = static_cast<std::uint16_t>(span / setting.pulsesIncrement + 1);
+    const std::int64_t perPoint = std::max<std::int64_t>(2, budget * seriesLength / setting.length / setting.pulsePoints);
+    setting.noiseLevels = static_cast<std::uint16_t>(std::min<std::int64_t>(8, perPoint));
+    setting.noiseIncrement = static_cast<std::uint16_t>(140 / (setting.noiseLevels - 1));
+    setting.repeats = static_cast<std::int32_t>(perPoint / setting.noiseLevels);
+    return setting;
+}
+
+// One row: the setting, its grid and µs per series of every simulation scenario (single
+// thread). False when a simulation did not complete.
+bool scalingRow(const char* label, const SimulationSetting& setting)
+{
+    const std::string counts = std::to_string(setting.firstPulses) + "-" + std::to_string(setting.lastPulses()) +
+                               "/" + std::to_string(setting.pulsesIncrement);
+    const std::string noise = std::to_string(setting.noiseLevels) + "x" + std::to_string(setting.repeats);
+    std::printf("%-12s %-12s %-8s %7lld", label, counts.c_str(), noise.c_str(),
+                static_cast<long long>(setting.series()));
+    std::fflush(stdout);
+    bool ok = true;
+    for (const SimulationScenario& scenario : simulations) {
+        const double seconds = timeSimulation(scenario, 1, setting);
+        if (seconds < 0) {
+            std::printf(" %9s", "failed");
+            ok = false;
+        } else {
+            std::printf(" %9.1f", seconds * 1e6 / static_cast<double>(setting.series()));
+        }
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    return ok;
+}
+
+void scalingHeader(const char* title, const char* label)
+{
+    std::printf("\n%s\n%-12s %-12s %-8s %7s", title, label, "counts/step", "noise*r", "series");
+    for (std::size_t i = 0; i < std::size(simulations); ++i) std::printf(" %8s%zu", "S", i + 1);
+    std::printf("\n");
+}
+
+// The scaling tables: one row per setting, one column per simulation scenario.
+bool runScaling()
+{
+    constexpr std::int64_t budget = 16000; // series at length 1200
+    std::printf("single thread, microseconds per series; counts first-last/step, noise levels x repeats\n");
+    for (std::size_t i = 0; i < std::size(simulations); ++i)
+        std::printf("S%zu %s: %s\n", i + 1, simulations[i].name, simulations[i].description);
+    bool ok = true;
+    scalingHeader("Series length (Tmin 40, Tmax 181, the scenario's etalons):", "length");
+    for (const std::int32_t length : {1200, 2400, 4800, 9600, 19200, 32767}) {
+        SimulationSetting setting;
+        setting.length = length;
+        ok = scalingRow(std::to_string(length).c_str(), scalingGrid(setting, budget)) && ok;
+    }
+    scalingHeader("Etalons in use (length 1200, Tmin 40, Tmax 181):", "etalons");
+    for (const std::uint16_t etalons : {1, 5, 20}) {
+        SimulationSetting setting;
+        setting.etalons = etalons;
+        ok = scalingRow(std::to_string(etalons).c_str(), scalingGrid(setting, budget)) && ok;
+    }
+    scalingHeader("Tmax (length 1200, Tmin 40, the scenario's etalons):", "Tmax");
+    for (const std::uint16_t t : {61, 101, 181, 361, 721}) {
+        SimulationSetting setting;
+        setting.wTmax = t;
+        ok = scalingRow(std::to_string(t).c_str(), scalingGrid(setting, budget)) && ok;
+    }
+    return ok;
+}
+
 const Scenario* findScenario(const char* name)
 {
     for (const Scenario& scenario : scenarios)
@@ -303,6 +412,7 @@ int main(int argc, char** argv)
     double seconds = 2.0;
     int runs = 3;
     bool withDirect = true;
+    bool scaling = false;
     std::vector<std::string> chosen;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
@@ -311,8 +421,11 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--fast-only") == 0) {
             withDirect = false;
+        } else if (std::strcmp(argv[i], "--scaling") == 0) {
+            scaling = true;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: mirokel-bench [--seconds S] [--runs R] [--fast-only] [scenario …]\n");
+            std::fprintf(stderr, "usage: mirokel-bench [--seconds S] [--runs R] [--fast-only] [scenario …]\n"
+                                 "       mirokel-bench --scaling\n");
             return 2;
         } else {
             chosen.emplace_back(argv[i]);
@@ -322,6 +435,7 @@ int main(int argc, char** argv)
         return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
     };
     std::printf("kernels: %s (MIROKEL_KERNELS=plain|avx2|avx512|best)\n", std::string(kernelSetName(kernelSet())).c_str());
+    if (scaling) return runScaling() ? 0 : 1;
     bool ok = true;
     std::map<std::string, double> ratios;
     for (const Scenario& scenario : scenarios)

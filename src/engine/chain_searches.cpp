@@ -59,13 +59,12 @@ std::int32_t detectKnownCount(Window& window, std::span<const PulseHeader> alpha
     SeriesHeader& s = *series;
     const std::int32_t pulses = s.wImpulseQuantity;
     KnownCountStorage storage;
-    if (!storage.prepare(window, {alphabet, listCount, list, procEnergy, s}, 1,
+    if (!storage.prepare(window, {alphabet, listCount, list, procEnergy, s}, 1, StartRanges::fromSeries(),
                          "Нет памяти для EtalonsPartialEnergyFromBeginning!"))
         return 0;
     const EtalonMatchers& matchers = storage.matchers();
     startChainsRun(*header, s.wImpulseQuantity, s.wImpulseQuantity, s.wImpulseQuantity);
 
-    storage.ranges.fillFromSeries(s);
     storage.matches.fillCombinedRange(matchers, storage.ranges.first, storage.ranges.last);
     const std::uint16_t row = 0;
     std::int32_t measure = 0;
@@ -132,12 +131,12 @@ std::int32_t recognizeKnownCount(Window& window, std::span<const PulseHeader> al
     SeriesHeader& s = *series;
     const std::int32_t pulses = s.wImpulseQuantity;
     KnownCountStorage storage;
-    if (!storage.prepare(window, {alphabet, listCount, list, procEnergy, s}, listCount, "Нет памяти для indexes!"))
+    if (!storage.prepare(window, {alphabet, listCount, list, procEnergy, s}, listCount, StartRanges::fromSeries(),
+                         "Нет памяти для indexes!"))
         return -1;
     const EtalonMatchers& matchers = storage.matchers();
     startChainsRun(*header, s.wImpulseQuantity, s.wImpulseQuantity, s.wImpulseQuantity);
 
-    storage.ranges.fillFromSeries(s);
     const PulseRanges& ranges = storage.ranges;
     MatchTable& matches = storage.matches;
     matches.fillRange(matchers, ranges.first, ranges.last);

@@ -18,6 +18,29 @@ void PulseRanges::take(WorkBlock& block, std::int32_t pulses)
     takeArrays(block, *this, arrays, static_cast<std::size_t>(pulses));
 }
 
+std::size_t PulseRanges::totalWidth(std::int32_t pulses) const
+{
+    std::size_t total = 0;
+    for (std::int32_t j = 0; j < pulses; ++j) total += static_cast<std::size_t>(width(j));
+    return total;
+}
+
+std::int32_t PulseRanges::widest(std::int32_t pulses) const
+{
+    std::int32_t most = 0;
+    for (std::int32_t j = 0; j < pulses; ++j) most = std::max(most, width(j));
+    return most;
+}
+
+void PulseRanges::layOutRows(std::int32_t pulses, std::int32_t* costs, std::int32_t** rows) const
+{
+    std::size_t offset = 0;
+    for (std::int32_t j = 0; j < pulses; ++j) {
+        rows[j] = costs + offset;
+        offset += static_cast<std::size_t>(width(j));
+    }
+}
+
 // Cuts every range to 0 … lastStart and finds the span of the non-empty ones.
 void PulseRanges::cut(std::int32_t pulses, std::int32_t lastStart)
 {
@@ -60,7 +83,7 @@ void accumulateKnownCount(const PulseRanges& r, std::int32_t pulses, const Match
                           WindowMinima& window)
 {
     const std::int32_t* firstCosts = matches.row(rowOf(0)).costs;
-    for (std::int32_t m = r.low[0]; m <= r.high[0]; ++m) rows[0][m] = firstCosts[m];
+    for (std::int32_t i = 0; i < r.width(0); ++i) rows[0][i] = firstCosts[r.low[0] + i];
     for (std::int32_t j = 1; j < pulses; ++j) {
         const std::int32_t* costs = matches.row(rowOf(j)).costs;
         window.prepare(rows[j - 1], r.low[j - 1], r.high[j - 1], r.low[j], r.high[j], tmin, tmax, noPredecessorCost);
@@ -74,10 +97,11 @@ std::int32_t findKnownCountEnd(const PulseRanges& r, std::int32_t pulses, std::i
     measure = noEndCost;
     std::int32_t end = -1;
     const std::int32_t j = pulses - 1;
-    for (std::int32_t m = r.low[j]; m <= r.high[j]; ++m) {
-        if (rows[j][m] < measure) {
-            measure = rows[j][m];
-            end = m;
+    const std::int32_t* last = rows[j];
+    for (std::int32_t i = 0; i < r.width(j); ++i) {
+        if (last[i] < measure) {
+            measure = last[i];
+            end = r.low[j] + i;
         }
     }
     return end;
@@ -114,10 +138,11 @@ bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, std::int32_t e
     chain.positions[pulses - 1] = static_cast<std::int16_t>(end);
     for (std::int32_t j = pulses - 2; j >= 0; --j) {
         const std::int32_t next = chain.positions[j + 1];
-        const std::int32_t found = firstMinimumBelow(rows[j], std::max(next - tmax, r.low[j]),
-                                                     std::min(next - tmin, r.high[j]), noPredecessorCost);
+        const std::int32_t low = r.low[j];
+        const std::int32_t found = firstMinimumBelow(rows[j], std::max(next - tmax, low) - low,
+                                                     std::min(next - tmin, r.high[j]) - low, noPredecessorCost);
         if (found < 0) return false;
-        chain.positions[j] = static_cast<std::int16_t>(found);
+        chain.positions[j] = static_cast<std::int16_t>(low + found);
     }
     return true;
 }

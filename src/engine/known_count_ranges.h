@@ -1,5 +1,9 @@
 // The known-count search's pieces: the stored start range of every pulse, the accumulated
 // costs of the pulses over their ranges, the end of the best chain and its retrace.
+//
+// The accumulated costs are kept over each pulse's range alone, one row per pulse laid
+// end to end: row j holds the cost of pulse j at positions low[j] … high[j] as entries
+// 0 … high[j] − low[j]. Their memory is the sum of the range widths, not pulses × N.
 #pragma once
 
 #include "engine/chain_buffer.h"
@@ -8,7 +12,9 @@
 #include "engine/work_block.h"
 #include "model/series_header.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace mirokel {
@@ -26,6 +32,14 @@ struct PulseRanges {
     static void reserve(WorkBlock& block, std::int32_t pulses);
     void take(WorkBlock& block, std::int32_t pulses);
 
+    // Entries of the range of pulse j (0 when it is empty), and of every range together.
+    std::int32_t width(std::int32_t j) const { return std::max(0, high[j] - low[j] + 1); }
+    std::size_t totalWidth(std::int32_t pulses) const;
+    std::int32_t widest(std::int32_t pulses) const;
+
+    // Points rows[j] at the entries of pulse j within `costs` (totalWidth entries).
+    void layOutRows(std::int32_t pulses, std::int32_t* costs, std::int32_t** rows) const;
+
     // The ranges the builder stored in the series.
     void fillFromSeries(const SeriesHeader& series);
     // The ranges of K = wImpulseQuantity pulses computed from N, n and the interval bounds.
@@ -35,9 +49,10 @@ private:
     void cut(std::int32_t pulses, std::int32_t lastStart);
 };
 
-// Accumulated costs of pulses 0 … K − 1 over their ranges: pulse j at m costs the
-// cheapest accumulated cost of pulse j − 1 in m − tmax … m − tmin (999 999 when none is
-// lower) plus its own cost from row rowOf(j) of the match table.
+// Accumulated costs of pulses 0 … K − 1 over their ranges, into rows laid out by
+// layOutRows: pulse j at m costs the cheapest accumulated cost of pulse j − 1 in
+// m − tmax … m − tmin (999 999 when none is lower) plus its own cost from row rowOf(j)
+// of the match table. `window` needs room for the widest range.
 void accumulateKnownCount(const PulseRanges& ranges, std::int32_t pulses, const MatchTable& matches,
                           const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t* const* rows,
                           WindowMinima& window);

@@ -129,10 +129,10 @@ bool UnknownCountStorage::allocate(const SeriesHeader& s, std::int32_t tmin, std
 }
 
 bool KnownCountStorage::prepare(Window& window, const SearchRequest& r, std::uint16_t matchRows,
-                                const char* matchersFailure, const char* rowsFailure)
+                                StartRanges startRanges, const char* matchersFailure, const char* rowsFailure)
 {
     if (!listed.allocate(window, r, matchersFailure)) return false;
-    if (const char* failure = allocate(r.series, matchRows, rowsFailure)) {
+    if (const char* failure = allocate(r.series, matchRows, startRanges, rowsFailure)) {
         showMessage(window, failure, "");
         return false;
     }
@@ -140,29 +140,36 @@ bool KnownCountStorage::prepare(Window& window, const SearchRequest& r, std::uin
     return true;
 }
 
-// Returns the message of the allocation that failed, or null.
-const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t matchRows, const char* rowsFailure)
+// Returns the message of the allocation that failed, or null. The ranges come first, so
+// that the rows take the sum of their widths.
+const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t matchRows, StartRanges startRanges,
+                                        const char* rowsFailure)
 {
     const std::int32_t pulses = s.wImpulseQuantity;
-    const auto size = static_cast<std::size_t>(s.dwSeriesSize);
     const std::int32_t positions = s.dwSeriesSize - s.wImpulseSize + 1;
     pointerBlock.reserve<std::int32_t*>(static_cast<std::size_t>(pulses));
+    PulseRanges::reserve(pointerBlock, pulses);
     if (!pointerBlock.allocate()) return "Нет памяти для ppDw!";
-    block.reserve<std::int32_t>(static_cast<std::size_t>(pulses) * size);
-    block.reserve<std::int32_t>(size);
-    block.reserve<std::int32_t>(size);
-    PulseRanges::reserve(block, pulses);
+    rows = pointerBlock.take<std::int32_t*>(static_cast<std::size_t>(pulses));
+    ranges.take(pointerBlock, pulses);
+    if (startRanges.stored)
+        ranges.fillFromSeries(s);
+    else
+        ranges.fillFromGeometry(s, startRanges.tmin, startRanges.tmax);
+
+    const std::size_t costs = ranges.totalWidth(pulses);
+    const auto widest = static_cast<std::size_t>(ranges.widest(pulses));
+    block.reserve<std::int32_t>(costs);
+    block.reserve<std::int32_t>(widest);
+    block.reserve<std::int32_t>(widest);
     MatchTable::reserve(block, matchRows, positions);
     ChainBuffer::reserve(block, pulses);
     ChainBuffer::reserve(block, pulses);
     if (!block.allocate()) return rowsFailure;
-    rows = pointerBlock.take<std::int32_t*>(static_cast<std::size_t>(pulses));
     // Each pulse's row is written over its range before any read of it.
-    std::int32_t* costs = block.takeScratch<std::int32_t>(static_cast<std::size_t>(pulses) * size);
-    for (std::int32_t j = 0; j < pulses; ++j) rows[j] = costs + static_cast<std::size_t>(j) * size;
-    windowPrefix = block.take<std::int32_t>(size);
-    windowSuffix = block.take<std::int32_t>(size);
-    ranges.take(block, pulses);
+    ranges.layOutRows(pulses, block.takeScratch<std::int32_t>(costs), rows);
+    windowPrefix = block.take<std::int32_t>(widest);
+    windowSuffix = block.take<std::int32_t>(widest);
     matches.prepare(block, matchRows, positions);
     chain.prepare(block, pulses);
     second.prepare(block, pulses);

@@ -83,29 +83,42 @@ struct UnknownCountStorage {
                   std::int32_t layers = 1);
 };
 
-// Cost rows of every pulse index and the working arrays of a known-count search.
+// The start ranges a known-count search looks at: those the builder stored in the series,
+// or those the series' geometry gives for the search's interval bounds.
+struct StartRanges {
+    bool stored = true;
+    std::int32_t tmin = 0;
+    std::int32_t tmax = 0;
+
+    static StartRanges fromSeries() { return {}; }
+    static StartRanges fromGeometry(std::int32_t tmin, std::int32_t tmax) { return {false, tmin, tmax}; }
+};
+
+// The start ranges of the pulses, a cost row of every pulse over its range and the
+// working arrays of a known-count search.
 struct KnownCountStorage {
     ListedMatchers listed;
     WorkBlock pointerBlock;
     WorkBlock block;
-    std::int32_t** rows = nullptr;
+    std::int32_t** rows = nullptr; // row j: the accumulated costs of pulse j over its range
     std::int32_t* windowPrefix = nullptr; // running minima of the windows of a row
     std::int32_t* windowSuffix = nullptr;
-    PulseRanges ranges{};      // taken here, filled by the search
+    PulseRanges ranges{};      // filled before the rows are sized
     MatchTable matches;
     ChainBuffer chain{};
     ChainBuffer second{};      // a pretender of zeros, or the best chain so far
 
-    // Allocates the matchers (reporting `matchersFailure`), the row pointers ("ppDw") and
-    // the rest (`rowsFailure`), and prepares the matchers. False after a failed
-    // allocation, with its message shown.
-    bool prepare(Window& window, const SearchRequest& r, std::uint16_t matchRows, const char* matchersFailure,
-                 const char* rowsFailure = "Нет памяти для ppDw[m]!");
+    // Allocates the matchers (reporting `matchersFailure`), the row pointers with the
+    // ranges ("ppDw"), fills the ranges, allocates the rest (`rowsFailure`) and prepares
+    // the matchers. False after a failed allocation, with its message shown.
+    bool prepare(Window& window, const SearchRequest& r, std::uint16_t matchRows, StartRanges startRanges,
+                 const char* matchersFailure, const char* rowsFailure = "Нет памяти для ppDw[m]!");
 
     const EtalonMatchers& matchers() const { return listed.matchers; }
 
 private:
-    const char* allocate(const SeriesHeader& s, std::uint16_t matchRows, const char* rowsFailure);
+    const char* allocate(const SeriesHeader& s, std::uint16_t matchRows, StartRanges startRanges,
+                         const char* rowsFailure);
 };
 
 // The known-count search of one assignment of match rows to pulses into storage.chain,

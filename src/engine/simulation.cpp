@@ -333,6 +333,7 @@ bool SimulationRun::workChunk(Worker& worker, const Chunk& chunk)
         if (!buildSeries(worker, job)) return going = fail();
         takeList(job, worker.sequence);
         if (!process(worker, job)) return going = fail();
+        BlockReuseScope::endRound(); // storage no series of this size asked for is given back
         if (onCallingThread) reportProgress(false);
         return true;
     });

@@ -314,9 +314,10 @@ std::int32_t detectTuplesKnownCount(Window& window, std::span<const PulseHeader>
     if (!tuples.allocate(window, &tupleSize, 1)) return 0;
     tuples.prepare(&tupleSize, &tuple, 1);
     KnownCountStorage st;
-    if (!st.prepare(window, tuples.request(alphabet, procEnergy, s), tuples.rowCount(), energiesFailure)) return 0;
+    if (!st.prepare(window, tuples.request(alphabet, procEnergy, s), tuples.rowCount(),
+                    StartRanges::fromGeometry(tmin, tmax), energiesFailure))
+        return 0;
     startChainsRun(*header, s.wImpulseQuantity, s.wImpulseQuantity, s.wImpulseQuantity);
-    st.ranges.fillFromGeometry(s, tmin, tmax);
     st.matches.fillRange(st.matchers(), st.ranges.first, st.ranges.last);
     std::int32_t best = noEndCost;
     bool found = false;
@@ -350,11 +351,10 @@ std::int32_t recognizeTuplesKnownCount(Window& window, std::span<const PulseHead
     if (!tuples.allocate(window, tupleSizes, tupleCount)) return 0;
     tuples.prepare(tupleSizes, tupleList, tupleCount);
     KnownCountStorage st;
-    if (!st.prepare(window, tuples.request(alphabet, procEnergy, s), tuples.rowCount(), energiesFailure,
-                    "Нет памяти для ppDw[]!"))
+    if (!st.prepare(window, tuples.request(alphabet, procEnergy, s), tuples.rowCount(), StartRanges::fromSeries(),
+                    energiesFailure, "Нет памяти для ppDw[]!"))
         return 0;
     startChainsRun(*header, s.wImpulseQuantity, s.wImpulseQuantity, s.wImpulseQuantity);
-    st.ranges.fillFromSeries(s);
     st.matches.fillRange(st.matchers(), st.ranges.first, st.ranges.last);
     std::int32_t best = noEndCost;
     std::int32_t recognised = 0;

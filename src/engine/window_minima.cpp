@@ -21,7 +21,8 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     count = std::max(0, std::min(valuesHigh, high - tmin) - first + 1);
     const std::int32_t width = tmax - tmin + 1;
     lastBlock = count == 0 ? 0 : (count - 1) / width * width;
-    const std::int32_t* from = values + first;
+    if (count == 0) return;
+    const std::int32_t* from = values + (first - valuesLow);
 #ifdef MIROKEL_AVX2_KERNELS
     const bool avx2 = avx2Kernels();
 #endif
@@ -122,7 +123,7 @@ MIROKEL_VECTOR_CLONES
 void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const
 {
     auto fill = [&](std::int32_t from, std::int32_t to, auto minimum) {
-        for (std::int32_t m = from; m <= to; ++m) row[m] = wrapAdd(minimum(m), costs[m]);
+        for (std::int32_t m = from; m <= to; ++m) row[m - low] = wrapAdd(minimum(m), costs[m]);
     };
     const std::int32_t reach = tmin + first;  // window end relative to first: m − reach
     const std::int32_t start = tmax + first;  // window start relative to first: m − start

@@ -18,14 +18,15 @@ public:
     {
     }
 
-    // Prepares the windows of [m − tmax, m − tmin] for m in low … high over
-    // values[valuesLow … valuesHigh]; a window holding no value, or only values not below
-    // `ceiling`, gives `ceiling`.
+    // Prepares the windows of [m − tmax, m − tmin] for m in low … high over the values
+    // at positions valuesLow … valuesHigh, held as values[0 … valuesHigh − valuesLow]; a
+    // window holding no value, or only values not below `ceiling`, gives `ceiling`.
+    // The storage needs room for the values some window reaches.
     void prepare(const std::int32_t* values, std::int32_t valuesLow, std::int32_t valuesHigh, std::int32_t low,
                  std::int32_t high, std::int32_t tmin, std::int32_t tmax, std::int32_t ceiling);
 
-    // row[m] = the minimum of the window of m + costs[m] (wrapping), for m in low … high of
-    // the last prepare.
+    // row[m − low] = the minimum of the window of m + costs[m] (wrapping), for m in
+    // low … high of the last prepare: `costs` is indexed by position, `row` from low.
     void addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 
 private:

@@ -61,6 +61,14 @@ void* counted(void* block)
 
 // Large blocks released on a thread inside a reuse scope, kept for the next request of
 // about their size; small blocks go back to malloc, whose thread caches serve them well.
+//
+// What is kept must not pile up when the sizes move on. The working storage of a
+// simulation grows and shrinks with the pulse count of its grid point, so the blocks of
+// one point may fit no request of the next. A request that no kept block serves gives
+// back the kept blocks smaller than itself (when sizes grow, before the new block is
+// made); a block kept through a whole round of work (a series) without being handed out
+// is given back at the round's end; a full pool makes room for a released block by
+// giving back the one kept longest. What stays kept is then about one series' storage.
 class ReusePool {
 public:
     static constexpr std::size_t smallest = 4096;
@@ -76,44 +84,86 @@ public:
         if (--depth == 0) drain();
     }
 
-    // A kept block of at least `bytes` and at most twice that many; null when none.
+    // A kept block of at least `bytes` and at most twice that many; null when none, after
+    // the kept blocks smaller than `bytes` are given back.
     void* take(std::size_t bytes)
     {
         std::size_t best = count;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t size = sizes[i];
-            if (size >= bytes && size / 2 <= bytes && (best == count || size < sizes[best])) best = i;
+            const std::size_t size = entries[i].size;
+            if (size >= bytes && size / 2 <= bytes && (best == count || size < entries[best].size)) best = i;
         }
-        if (best == count) return nullptr;
-        void* block = blocks[best];
-        --count;
-        blocks[best] = blocks[count];
-        sizes[best] = sizes[count];
+        if (best == count) {
+            giveBackIf([bytes](const Entry& e) { return e.size < bytes; });
+            return nullptr;
+        }
+        void* block = entries[best].block;
+        remove(best);
         return block;
     }
 
-    // Keeps the block when it is large and there is room; false when the caller frees it.
+    // Keeps the block when it is large, giving back the one kept longest when the pool is
+    // full; false when the caller frees it.
     bool keep(void* block)
     {
         const std::size_t size = malloc_usable_size(block);
-        if (!active() || size < smallest || count == capacity) return false;
-        blocks[count] = block;
-        sizes[count] = size;
-        ++count;
+        if (!active() || size < smallest) return false;
+        if (count == capacity) {
+            std::free(entries[0].block);
+            remove(0);
+        }
+        entries[count++] = {block, size, false};
+        kept += size;
         return true;
     }
 
+    // Gives back the blocks that were kept at the end of the last round and not handed
+    // out since; the others are kept into the next round, marked as kept at this end.
+    void endRound()
+    {
+        giveBackIf([](const Entry& e) { return e.idle; });
+        for (std::size_t i = 0; i < count; ++i) entries[i].idle = true;
+    }
+
+    std::size_t keptBytes() const { return kept; }
+
 private:
+    struct Entry {
+        void* block;
+        std::size_t size;
+        bool idle; // kept at the end of the last round, and not handed out since
+    };
+
+    // Takes entry i out, keeping the others in the order they were kept.
+    void remove(std::size_t i)
+    {
+        kept -= entries[i].size;
+        --count;
+        for (std::size_t j = i; j < count; ++j) entries[j] = entries[j + 1];
+    }
+
+    template <class Stale>
+    void giveBackIf(Stale stale)
+    {
+        for (std::size_t i = 0; i < count;) {
+            if (!stale(entries[i])) {
+                ++i;
+                continue;
+            }
+            std::free(entries[i].block);
+            remove(i);
+        }
+    }
+
     void drain()
     {
-        for (std::size_t i = 0; i < count; ++i) std::free(blocks[i]);
-        count = 0;
+        giveBackIf([](const Entry&) { return true; });
     }
 
     static constexpr std::size_t capacity = 32;
-    std::array<void*, capacity> blocks{};
-    std::array<std::size_t, capacity> sizes{};
+    std::array<Entry, capacity> entries{};
     std::size_t count = 0;
+    std::size_t kept = 0; // bytes of the kept blocks
     int depth = 0;
 };
 
@@ -154,6 +204,10 @@ void releaseMemory(void* block)
 BlockReuseScope::BlockReuseScope() { pool.enter(); }
 
 BlockReuseScope::~BlockReuseScope() { pool.leave(); }
+
+void BlockReuseScope::endRound() { pool.endRound(); }
+
+std::size_t keptReuseBytes() { return pool.keptBytes(); }
 
 bool hookRefusesAllocation() { return hookFails(); }
 

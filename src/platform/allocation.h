@@ -31,13 +31,23 @@ T* allocateArray(std::size_t count)
 // going back to the system and coming back as fresh pages: a simulation allocates the
 // same working storage for every series. Each request still passes the failure hook and
 // the counts see kept blocks as released. The last scope of a thread frees what it kept.
+// What is kept follows the sizes in use rather than every size seen: a request that no
+// kept block serves gives back the kept blocks smaller than it, and a block kept through
+// a whole round of work without being handed out is given back at the round's end.
 class BlockReuseScope {
 public:
     BlockReuseScope();
     ~BlockReuseScope();
     BlockReuseScope(const BlockReuseScope&) = delete;
     BlockReuseScope& operator=(const BlockReuseScope&) = delete;
+
+    // Ends a round of work on the calling thread (a simulation's series): the blocks kept
+    // since the end of the round before, and not handed out in this one, are given back.
+    static void endRound();
 };
+
+// Bytes of the blocks a reuse scope of the calling thread keeps for reuse.
+std::size_t keptReuseBytes();
 
 // Releases a block of the helper when it goes out of scope, also when an exception passes.
 struct MemoryReleaser {

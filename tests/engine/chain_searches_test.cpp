@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirokel {
@@ -173,6 +174,42 @@ TEST(ChainSearches, KnownCountWithOnePulseTakesTheBestMatchInItsRange)
     EXPECT_EQ(bench.chains->wPretenders, 1);
     EXPECT_EQ(bench.chains->distance[0], best);
     EXPECT_EQ(s.lpDetPositions[0], where);
+}
+
+// The known-count searches keep each pulse's costs over its stored range alone: ranges
+// narrowed to one position, emptied (first, middle or last pulse) or narrowed inside
+// must give what the direct searches give with rows over the whole series.
+TEST(ChainSearches, KnownCountOverNarrowedAndEmptyRangesAgreesWithTheDirectSearches)
+{
+    using Range = std::pair<std::int32_t, std::int32_t>;
+    struct Edit {
+        const char* what;
+        std::int32_t pulse; // counted from the first, or from the last when negative
+        Range (*edit)(Range);
+    };
+    const Edit edits[] = {
+        {"as stored", 0, [](Range r) { return r; }},
+        {"first pulse at its lowest position", 0, [](Range r) { return Range{r.first, r.first}; }},
+        {"middle pulse at its highest position", 5, [](Range r) { return Range{r.second, r.second}; }},
+        {"middle pulse narrowed", 3, [](Range r) { return Range{r.first + 30, r.second - 30}; }},
+        {"first pulse emptied", 0, [](Range r) { return Range{r.second, r.second - 1}; }},
+        {"middle pulse emptied", 5, [](Range r) { return Range{r.second, r.second - 1}; }},
+        {"last pulse emptied", -1, [](Range r) { return Range{r.second, r.second - 1}; }},
+    };
+    const std::vector<std::uint16_t> list{4, 9, 2};
+    for (const Edit& edit : edits) {
+        for (const SearchPair& pair : searches) {
+            if (!pair.knownCount) continue;
+            SearchBench bench;
+            SeriesHeader& s = bench.build({1200, 40, 181, 100, 20}, list);
+            const std::int32_t j = edit.pulse >= 0 ? edit.pulse : s.wImpulseQuantity + edit.pulse;
+            const auto [low, high] = edit.edit({s.lpMinPositions[j], s.lpMaxPositions[j]});
+            ASSERT_TRUE(low >= 0 && high >= 0 && low <= high + 1) << edit.what;
+            s.lpMinPositions[j] = static_cast<std::int16_t>(low);
+            s.lpMaxPositions[j] = static_cast<std::int16_t>(high);
+            expectSameOutcome(bench, pair, list, 100, edit.what);
+        }
+    }
 }
 
 // Each allocation of a search fails in turn: the message, and neither record changes.

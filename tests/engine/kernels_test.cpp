@@ -235,7 +235,7 @@ TEST(Kernels, WindowMinimaEqualThePlainOnes)
                 expectEverySetGivesThePlainResult([&] {
                     std::vector<std::int32_t> prefix(values.size()), suffix(values.size()), row(values.size(), 0);
                     WindowMinima window(prefix.data(), suffix.data());
-                    window.prepare(values.data(), offset, size - 1, 0, size - 1, tmin, tmax, INT32_MAX - offset);
+                    window.prepare(values.data() + offset, offset, size - 1, 0, size - 1, tmin, tmax, INT32_MAX - offset);
                     window.addTo(costs.data(), row.data(), 0, size - 1);
                     return row;
                 });

@@ -43,8 +43,9 @@ TEST(WindowMinima, EveryWindowEqualsItsScan)
         const std::int32_t ceiling = pick(0, 10);
         for (std::int32_t& cost : costs) cost = pick(-3, 3);
         WindowMinima minima(prefix.data(), suffix.data());
-        minima.prepare(values.data(), valuesLow, valuesHigh, low, high, tmin, tmax, ceiling);
-        minima.addTo(costs.data(), row.data(), low, high);
+        // The values and the row are held from their first position on.
+        minima.prepare(values.data() + valuesLow, valuesLow, valuesHigh, low, high, tmin, tmax, ceiling);
+        minima.addTo(costs.data(), row.data() + low, low, high);
         for (std::int32_t m = low; m <= high; ++m)
             ASSERT_EQ(row[static_cast<std::size_t>(m)] - costs[static_cast<std::size_t>(m)],
                       scannedMinimum(values, valuesLow, valuesHigh, m, tmin, tmax, ceiling))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace mirokel {
 namespace {
@@ -77,6 +78,65 @@ TEST(Allocation, ReuseScopeHandsLargeBlocksOutAgain)
         releaseMemory(other);
     }
     EXPECT_EQ(liveAllocations(), live);
+}
+
+// Working storage that grows from round to round (a simulation's pulse counts) must not
+// stay kept once per size: what the scope keeps after a round is about that round's blocks.
+TEST(Allocation, ReuseScopeKeepsAboutOneRoundWhenSizesGrow)
+{
+    const BlockReuseScope reuse;
+    for (std::size_t round = 0; round < 40; ++round) {
+        const std::size_t small = 8192 + round * 1024, large = 3 * small;
+        void* first = allocateUninitialized(small);
+        void* second = allocateUninitialized(large);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        releaseMemory(first);
+        releaseMemory(second);
+        EXPECT_GE(keptReuseBytes(), small + large) << "round " << round;
+        EXPECT_LE(keptReuseBytes(), small + large + 2 * 4096) << "round " << round;
+    }
+}
+
+// Storage that shrinks from round to round: a block that a whole round did not use is
+// given back at its end, while one used in every round stays kept and is handed out again.
+TEST(Allocation, ReuseScopeGivesBackWhatARoundDidNotUse)
+{
+    const BlockReuseScope reuse;
+    void* steady = allocateUninitialized(20'000);
+    releaseMemory(steady);
+    std::size_t size = 400'000;
+    for (int round = 0; round < 12; ++round, size = size * 4 / 5) {
+        EXPECT_EQ(allocateUninitialized(20'000), steady) << "round " << round;
+        void* shrinking = allocateUninitialized(size);
+        ASSERT_NE(shrinking, nullptr);
+        releaseMemory(shrinking);
+        releaseMemory(steady);
+        BlockReuseScope::endRound();
+        // This round's blocks, the larger one at most twice its request.
+        EXPECT_LE(keptReuseBytes(), 20'000 + 2 * size + 2 * 4096) << "round " << round;
+    }
+}
+
+// A scope full of blocks that fit no request still keeps the blocks released now, in
+// place of those kept longest, and gives everything back when it ends.
+TEST(Allocation, FullReuseScopeMakesRoomForNewBlocks)
+{
+    {
+        const BlockReuseScope reuse;
+        std::vector<void*> large;
+        for (int i = 0; i < 40; ++i) large.push_back(allocateUninitialized(100'000));
+        for (void* block : large) releaseMemory(block);
+        const std::size_t full = keptReuseBytes();
+        EXPECT_GE(full, 32 * std::size_t{100'000});
+        void* block = allocateUninitialized(5000);
+        ASSERT_NE(block, nullptr);
+        releaseMemory(block);
+        EXPECT_GE(keptReuseBytes(), full - 100'000 - 4096 + 5000) << "the new block is kept, one old one given back";
+        EXPECT_EQ(allocateUninitialized(5000), block) << "and it serves the next request of its size";
+        releaseMemory(block);
+    }
+    EXPECT_EQ(keptReuseBytes(), 0u);
 }
 
 } // namespace
