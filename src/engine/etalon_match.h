@@ -40,6 +40,8 @@ struct EtalonMatcher {
     std::int32_t admittedStarts;  // parts start at g = 0 … admittedStarts − 1
     std::uint8_t* prefixNeeded;   // [n + 1] prefix sums the search of the best part reads
     bool prefixMinimumExact;      // no part cost can leave 32 bits: the fast search is exact
+    bool sweeps;                  // the AVX-512 sweep matches it exactly (match_sweep.h)
+    std::int32_t* samplePairs;    // [n / 2] −2·e[2k] and −2·e[2k + 1] as 16-bit halves, for the sweep
 };
 
 // Where matches are written: arrays indexed by absolute position.
@@ -59,7 +61,11 @@ struct MatchRow {
     Match at(std::int32_t m) const { return {costs[m], slots[m], cutStarts[m], cutEnds[m]}; }
 };
 
-// The matchers of a list of etalons and the series samples they are matched against.
+class MatchTable;
+
+// The matchers of a list of etalons and the series samples they are matched against. A
+// repeated etalon matches alike, so each distinct etalon has one matcher, in the order of
+// its first listing.
 class EtalonMatchers {
 public:
     // Space the matchers take in a work block, and their set-up from it.
@@ -69,19 +75,38 @@ public:
                  std::int32_t seriesSize);
 
     std::uint16_t count() const { return listCount; }
-    const EtalonMatcher& matcher(std::uint16_t listIndex) const { return matchers[listIndex]; }
+    const EtalonMatcher& matcher(std::uint16_t listIndex) const { return matchers[distinctOf[listIndex]]; }
+    // The listed entry whose matches entry `listIndex` repeats: its first listing.
+    std::uint16_t firstListing(std::uint16_t listIndex) const { return firstListed[distinctOf[listIndex]]; }
 
     // The best match of listed etalon `listIndex` at every position first … last.
     void matchRange(std::uint16_t listIndex, std::int32_t first, std::int32_t last, const MatchRow& out) const;
+
+    // The best match of every distinct etalon at every position first … last, into the
+    // table's row of its first listing.
+    void matchDistinctRange(std::int32_t first, std::int32_t last, const MatchTable& table) const;
+
+    // The best match over all listed etalons at every position first … last: the earlier
+    // listed etalon wins on equal costs.
+    void matchBestRange(std::int32_t first, std::int32_t last, const MatchRow& out) const;
 
 private:
     static constexpr std::int32_t chunkWidth = 256; // positions matched together
 
     void prepareMatcher(EtalonMatcher& e, WorkBlock& block, const PulseHeader& etalon, std::uint16_t procEnergy);
+    template <bool keepCheaper>
     void matchChunk(const EtalonMatcher& e, std::int32_t first, std::int32_t width, const MatchRow& out) const;
     Match matchByExamination(const EtalonMatcher& e, std::int32_t m) const;
+    // Whether the AVX-512 sweep matches the distinct etalons from … to − 1.
+    bool sweepsAll(std::uint16_t from, std::uint16_t to) const;
+    // Whether the AVX-512 sweep of whole etalons matches distinct etalon d.
+    bool sweepsWhole(std::uint16_t d) const { return !matchers[d].anyPart && sweepsAll(d, d + 1); }
 
-    EtalonMatcher* matchers = nullptr;
+    EtalonMatcher* matchers = nullptr;        // [distinctCount]
+    const EtalonMatcher** sweepList = nullptr; // [distinctCount] the matchers in order, for the sweep
+    std::uint16_t* distinctOf = nullptr;      // [listCount] the matcher of each listed entry
+    std::uint16_t* firstListed = nullptr;     // [distinctCount] the first listing of each matcher
+    std::uint16_t distinctCount = 0;
     std::int16_t* zeros = nullptr;       // samples of a slot without data
     std::int64_t* prefix = nullptr;      // [n + 1] scratch of one examined match
     // Scratch of a chunk of positions: prefix sums S[j] (rows of chunkWidth), the running
@@ -103,15 +128,18 @@ private:
     std::int32_t maxAbsSample = 0;
 };
 
-// Matches of listed etalons over positions 0 … positions − 1, one row per etalon (and
-// one more row of scratch for the combined fill).
+// Matches of listed etalons over positions 0 … positions − 1, one row per etalon.
 class MatchTable {
 public:
     static void reserve(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
     void prepare(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
 
-    // Sets every entry of a row to `empty`: what a position that is never matched reads.
-    void clearRow(std::uint16_t r, const Match& empty);
+    // Sets the entries first … last of a row to `empty`: what a position that is never
+    // matched reads.
+    void clearRange(std::uint16_t r, const Match& empty, std::int32_t first, std::int32_t last);
+    // The whole row.
+    void clearRow(std::uint16_t r, const Match& empty) { clearRange(r, empty, 0, width - 1); }
+    std::int32_t positions() const { return width; }
 
     // Row r holds the match of listed etalon r at every position first … last.
     void fillRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last);
