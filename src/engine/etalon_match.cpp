@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 namespace mirokel {
 
 namespace {
@@ -207,8 +206,8 @@ namespace {
 // the whole etalon, else the whole etalon. With `keepCheaper`, only where that match is
 // strictly cheaper than the one written before.
 MIROKEL_VECTOR_CLONES
-void storeMatches(const EtalonMatcher& e, std::int32_t n, std::int32_t width, const ChunkArrays& a,
-                  const MatchRow& out, std::int32_t first, bool keepCheaper)
+void storeMatches(const EtalonMatcher& e, std::int32_t n, std::int32_t width, const ChunkArrays& a, const MatchRow& out,
+                  std::int32_t first, bool keepCheaper)
 {
     const std::int32_t* __restrict whole = a.prefix + static_cast<std::size_t>(n) * a.rowStride;
     std::int32_t* __restrict costs = out.costs + first;
@@ -252,8 +251,8 @@ template <bool keepCheaper>
 void EtalonMatchers::matchChunk(const EtalonMatcher& e, std::int32_t first, std::int32_t width,
                                 const MatchRow& out) const
 {
-    const ChunkArrays arrays{chunkPrefix, chunkCorrelation, suffixMin, suffixEnd, partCost, partStart, partEnd,
-                             chunkWidth};
+    const ChunkArrays arrays{chunkPrefix, chunkCorrelation, suffixMin, suffixEnd,
+                             partCost,    partStart,        partEnd,   chunkWidth};
     computePrefixRows(e, n, x + first, width, arrays);
     if (e.anyPart) findBestParts(e, n, width, arrays);
     storeMatches(e, n, width, arrays, out, first, keepCheaper);
@@ -305,15 +304,16 @@ void MatchTable::prepare(WorkBlock& block, std::uint16_t rowCount, std::int32_t 
     cutEnds = block.takeScratch<std::int16_t>(entries);
 }
 
-void MatchTable::clearRange(std::uint16_t r, const Match& empty, std::int32_t first, std::int32_t last)
+void MatchTable::clearOutside(std::uint16_t r, const Match& empty, const PositionSet& matched)
 {
-    if (first > last) return;
     const MatchRow target = row(r);
-    const auto count = static_cast<std::size_t>(last - first + 1);
-    std::fill_n(target.costs + first, count, empty.cost);
-    std::fill_n(target.slots + first, count, empty.slot);
-    std::fill_n(target.cutStarts + first, count, empty.cutStart);
-    std::fill_n(target.cutEnds + first, count, empty.cutEnd);
+    forEachGap(matched, 0, width - 1, [&](std::int32_t first, std::int32_t last) {
+        const auto count = static_cast<std::size_t>(last - first + 1);
+        std::fill_n(target.costs + first, count, empty.cost);
+        std::fill_n(target.slots + first, count, empty.slot);
+        std::fill_n(target.cutStarts + first, count, empty.cutStart);
+        std::fill_n(target.cutEnds + first, count, empty.cutEnd);
+    });
 }
 
 // Each distinct etalon is matched into the row of its first listing; a repeated listing

@@ -12,6 +12,7 @@
 // minimum: O(n) per etalon and position instead of O(n³).
 #pragma once
 
+#include "engine/position_set.h"
 #include "engine/work_block.h"
 #include "model/alphabet.h"
 
@@ -31,17 +32,17 @@ struct Match {
 
 // Precomputed facts of one listed etalon.
 struct EtalonMatcher {
-    const std::int16_t* samples;  // n samples (zeros for a slot without data)
-    std::int16_t slot;            // 0-based alphabet slot
-    std::int32_t* energy;         // [n + 1] partial energies P[j] = e[0]² + … + e[j − 1]²
-    std::int32_t threshold;       // P[n] · procEnergy / 100
+    const std::int16_t* samples;    // n samples (zeros for a slot without data)
+    std::int16_t slot;              // 0-based alphabet slot
+    std::int32_t* energy;           // [n + 1] partial energies P[j] = e[0]² + … + e[j − 1]²
+    std::int32_t threshold;         // P[n] · procEnergy / 100
     std::int16_t* firstAdmittedEnd; // [n] for each g the least admitted h, or −1
-    bool anyPart;                 // some part is admitted
-    std::int32_t admittedStarts;  // parts start at g = 0 … admittedStarts − 1
-    std::uint8_t* prefixNeeded;   // [n + 1] prefix sums the search of the best part reads
-    bool prefixMinimumExact;      // no part cost can leave 32 bits: the fast search is exact
-    bool sweeps;                  // the AVX-512 sweep matches it exactly (match_sweep.h)
-    std::int32_t* samplePairs;    // [n / 2] −2·e[2k] and −2·e[2k + 1] as 16-bit halves, for the sweep
+    bool anyPart;                   // some part is admitted
+    std::int32_t admittedStarts;    // parts start at g = 0 … admittedStarts − 1
+    std::uint8_t* prefixNeeded;     // [n + 1] prefix sums the search of the best part reads
+    bool prefixMinimumExact;        // no part cost can leave 32 bits: the fast search is exact
+    bool sweeps;                    // the AVX-512 sweep matches it exactly (match_sweep.h)
+    std::int32_t* samplePairs;      // [n / 2] −2·e[2k] and −2·e[2k + 1] as 16-bit halves, for the sweep
 };
 
 // Where matches are written: arrays indexed by absolute position.
@@ -102,13 +103,13 @@ private:
     // Whether the AVX-512 sweep of whole etalons matches distinct etalon d.
     bool sweepsWhole(std::uint16_t d) const { return !matchers[d].anyPart && sweepsAll(d, d + 1); }
 
-    EtalonMatcher* matchers = nullptr;        // [distinctCount]
+    EtalonMatcher* matchers = nullptr;         // [distinctCount]
     const EtalonMatcher** sweepList = nullptr; // [distinctCount] the matchers in order, for the sweep
-    std::uint16_t* distinctOf = nullptr;      // [listCount] the matcher of each listed entry
-    std::uint16_t* firstListed = nullptr;     // [distinctCount] the first listing of each matcher
+    std::uint16_t* distinctOf = nullptr;       // [listCount] the matcher of each listed entry
+    std::uint16_t* firstListed = nullptr;      // [distinctCount] the first listing of each matcher
     std::uint16_t distinctCount = 0;
-    std::int16_t* zeros = nullptr;       // samples of a slot without data
-    std::int64_t* prefix = nullptr;      // [n + 1] scratch of one examined match
+    std::int16_t* zeros = nullptr;  // samples of a slot without data
+    std::int64_t* prefix = nullptr; // [n + 1] scratch of one examined match
     // Scratch of a chunk of positions: prefix sums S[j] (rows of chunkWidth), the running
     // correlation, and per position the suffix minimum and the best part so far.
     std::int32_t* chunkPrefix = nullptr;
@@ -119,7 +120,7 @@ private:
     std::int32_t* partStart = nullptr;
     std::int32_t* partEnd = nullptr;
     // The arrays of chunkWidth entries, in the order they are taken.
-    static constexpr std::array<std::int32_t* EtalonMatchers::*, 6> chunkArrays{
+    static constexpr std::array<std::int32_t * EtalonMatchers::*, 6> chunkArrays{
         &EtalonMatchers::chunkCorrelation, &EtalonMatchers::suffixMin, &EtalonMatchers::suffixEnd,
         &EtalonMatchers::partCost,         &EtalonMatchers::partStart, &EtalonMatchers::partEnd};
     std::uint16_t listCount = 0;
@@ -134,12 +135,9 @@ public:
     static void reserve(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
     void prepare(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
 
-    // Sets the entries first … last of a row to `empty`: what a position that is never
-    // matched reads.
-    void clearRange(std::uint16_t r, const Match& empty, std::int32_t first, std::int32_t last);
-    // The whole row.
-    void clearRow(std::uint16_t r, const Match& empty) { clearRange(r, empty, 0, width - 1); }
-    std::int32_t positions() const { return width; }
+    // Sets the entries of a row outside the positions `matched` holds to `empty`: what a
+    // position that is never matched reads. The positions of `matched` are left to the fill.
+    void clearOutside(std::uint16_t r, const Match& empty, const PositionSet& matched);
 
     // Row r holds the match of listed etalon r at every position first … last.
     void fillRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last);

@@ -182,9 +182,10 @@ struct BlockLoads {
 
 // Adds samples i and i + 1 of the etalon to `sum`; i is even.
 template <int Blocks, bool Tail>
-__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline void
-addWholePair(const EtalonMatcher& e, const std::int16_t* x, std::int32_t i, const BlockLoads<Blocks, Tail>& loads,
-             Lanes<Blocks>& sum)
+__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline void addWholePair(const EtalonMatcher& e,
+                                                                              const std::int16_t* x, std::int32_t i,
+                                                                              const BlockLoads<Blocks, Tail>& loads,
+                                                                              Lanes<Blocks>& sum)
 {
     __m512i now[Blocks], next[Blocks];
     loads.pair(x, i, now, next);
@@ -198,8 +199,10 @@ addWholePair(const EtalonMatcher& e, const std::int16_t* x, std::int32_t i, cons
 // An etalon without admitted parts: the whole etalon's cost, S[n], summed in two
 // interleaved halves so that twice as many multiply-add chains run at once.
 template <int Blocks, bool Tail>
-__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline BlockMatch<Blocks>
-wholeEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x, std::int32_t width)
+__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline BlockMatch<Blocks> wholeEtalon(const EtalonMatcher& e,
+                                                                                           std::int32_t n,
+                                                                                           const std::int16_t* x,
+                                                                                           std::int32_t width)
 {
     constexpr int lanes = Lanes<Blocks>::count;
     const BlockLoads<Blocks, Tail> loads(width);
@@ -236,9 +239,8 @@ wholeEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x, std::
 }
 
 template <int Blocks, bool Tail>
-__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline BlockMatch<Blocks>
-sweepEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x, std::int32_t width,
-            Lanes<Blocks>* saved)
+__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline BlockMatch<Blocks> sweepEtalon(
+    const EtalonMatcher& e, std::int32_t n, const std::int16_t* x, std::int32_t width, Lanes<Blocks>* saved)
 {
     static_assert(!Tail || Blocks == 1);
     if (!e.anyPart) return wholeEtalon<Blocks, Tail>(e, n, x, width);
@@ -350,9 +352,10 @@ MIROKEL_AVX512_TARGET inline void storeBlock(const MatchRow& out, std::int32_t a
 // positions, every load of the series shared by the group: cost[g] holds the even and
 // the odd positions of etalon g.
 template <int Group, bool Tail>
-__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline void
-wholeCosts(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x, std::int32_t width,
-           __m512i (&cost)[Group][2])
+__attribute__((always_inline)) MIROKEL_AVX512_TARGET inline void wholeCosts(const EtalonMatcher* const* etalons,
+                                                                            std::int32_t n, const std::int16_t* x,
+                                                                            std::int32_t width,
+                                                                            __m512i (&cost)[Group][2])
 {
     const BlockLoads<1, Tail> loads(width);
     for (int g = 0; g < Group; ++g) cost[g][0] = cost[g][1] = _mm512_setzero_si512();
@@ -447,4 +450,3 @@ void sweepBestMatches(const EtalonMatcher* const*, std::int32_t, std::int32_t, c
 #endif
 
 } // namespace mirokel
-

@@ -79,10 +79,11 @@ public:
     const std::uint16_t* rows(std::int32_t t) const { return memberRows + firstMember[t]; }
     std::uint16_t rowCount() const { return distinctCount; }
 
-    // Clears every row of the table to what a position never matched reads.
-    void clearRows(MatchTable& matches, std::int32_t n) const
+    // Sets every row of the table outside `matched` to what a position never matched reads.
+    void clearRows(MatchTable& matches, std::int32_t n, const PositionSet& matched) const
     {
-        for (std::uint16_t r = 0; r < distinctCount; ++r) matches.clearRow(r, unmatched(distinct[r] - 1, n));
+        for (std::uint16_t r = 0; r < distinctCount; ++r)
+            matches.clearOutside(r, unmatched(distinct[r] - 1, n), matched);
     }
 
 private:
@@ -281,7 +282,7 @@ bool prepareLayered(Window& window, UnknownCountStorage& st, TupleSet& tuples, c
         return false;
     }
     st.listed.prepare(request);
-    tuples.clearRows(st.matches, s.wImpulseSize);
+    tuples.clearRows(st.matches, s.wImpulseSize, *st.sets.matched);
     forEachInterval(*st.sets.matched, [&](std::int32_t first, std::int32_t last) {
         st.matches.fillRange(st.listed.matchers, first, last);
     });
