@@ -318,10 +318,18 @@ TEST(Kernels, WindowMinimaEqualThePlainOnes)
                     valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
                 const std::int32_t tmin = 1 + offset;
                 const std::int32_t tmax = tmin + width - 1;
+                // Every position over every value, a range of positions past both ends of a
+                // shorter run of values, whose windows start and end outside it, and a run
+                // shorter than a window.
                 expectEverySetGivesThePlainResult([&] {
                     std::vector<std::int32_t> prefix(values.size()), suffix(values.size()), row(values.size(), 0);
                     WindowMinima window(prefix.data(), suffix.data());
                     window.prepare(values.data(), offset, size - 1, 0, size - 1, tmin, tmax, INT32_MAX - offset);
+                    window.addTo(costs.data(), row.data(), 0, size - 1);
+                    window.prepare(values.data(), width / 2, size - width - 20, width / 3, size - 7, tmin, tmax,
+                                   INT32_MAX - offset);
+                    window.addTo(costs.data(), row.data(), width / 3, size - 7);
+                    window.prepare(values.data(), 5, 5 + width / 2, 0, size - 1, tmin, tmax, INT32_MAX);
                     window.addTo(costs.data(), row.data(), 0, size - 1);
                     return row;
                 });
