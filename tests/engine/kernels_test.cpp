@@ -5,6 +5,7 @@
 // limits of their type, and ties.
 #include "engine/best_parts.h"
 #include "engine/etalon_match.h"
+#include "engine/known_count_ranges.h"
 #include "engine/prefix_rows.h"
 #include "engine/search_costs.h"
 #include "engine/unknown_count_pass.h"
@@ -291,9 +292,9 @@ TEST(Kernels, MatchTablesEqualThePlainOnes)
                     for (const std::int32_t offset : offsets) {
                         for (const auto& list : {std::vector<std::uint16_t>{2, 1, 2, 4, 1, 4},
                                                  std::vector<std::uint16_t>{3, 1, 2, 3, 4, 1}}) {
-                            SCOPED_TRACE(testing::Message() << nameOf(kind) << ", n " << n << ", energy "
-                                                            << procEnergy << ", width " << width << ", offset "
-                                                            << offset << ", list from " << list[0]);
+                            SCOPED_TRACE(testing::Message()
+                                         << nameOf(kind) << ", n " << n << ", energy " << procEnergy << ", width "
+                                         << width << ", offset " << offset << ", list from " << list[0]);
                             MatchBench bench(kind, n, width, offset, procEnergy, list, random);
                             expectEverySetGivesThePlainResult([&] { return bench.tables(); });
                         }
@@ -332,6 +333,50 @@ TEST(Kernels, WindowMinimaEqualThePlainOnes)
                     window.prepare(values.data(), 5, 5 + width / 2, 0, size - 1, tmin, tmax, INT32_MAX);
                     window.addTo(costs.data(), row.data(), 0, size - 1);
                     return row;
+                });
+            }
+        }
+    }
+}
+
+// The end of a known-count chain and its retrace: the first lowest value below the
+// sentinels in every range and window, over rows of few distinct values (ties), of values
+// at and near the sentinels, and of random ones, with ranges of every width.
+TEST(Kernels, KnownCountEndsAndRetracesEqualThePlainOnes)
+{
+    std::mt19937 random(20261218);
+    constexpr std::int32_t pulses = 6;
+    constexpr std::int32_t size = 700;
+    for (const Values kind : allValues) {
+        for (const std::int32_t width : widths) {
+            for (const std::int32_t offset : offsets) {
+                SCOPED_TRACE(testing::Message() << nameOf(kind) << ", range " << width << ", offset " << offset);
+                std::vector<std::vector<std::int32_t>> values;
+                for (std::int32_t j = 0; j < pulses; ++j) {
+                    values.push_back(valuesOf<std::int32_t>(kind, size, -50, 50, random));
+                    // Some values at the sentinels: never a predecessor or an end.
+                    for (std::int32_t k = 0; k < size; k += 7 + j) values.back()[k] = k % 2 == 0 ? 999'999 : 9'999'999;
+                }
+                std::vector<std::int32_t> low(pulses), high(pulses);
+                for (std::int32_t j = 0; j < pulses; ++j) {
+                    low[j] = offset + j * 40;
+                    high[j] = std::min(size - 1, low[j] + width - 1);
+                }
+                const PulseRanges ranges{low.data(), high.data(), low.front(), high.back()};
+                expectEverySetGivesThePlainResult([&] {
+                    std::vector<std::int32_t*> rows;
+                    for (std::vector<std::int32_t>& row : values) rows.push_back(row.data());
+                    std::vector<std::int16_t> chain(4 * pulses);
+                    ChainBuffer buffer{chain.data(), chain.data() + pulses, chain.data() + 2 * pulses,
+                                       chain.data() + 3 * pulses, pulses};
+                    std::int32_t measure = 0;
+                    const std::int32_t end = findKnownCountEnd(ranges, pulses, rows.data(), measure);
+                    std::vector<std::int32_t> out{end, measure};
+                    for (std::int32_t last = low.back(); last <= high.back(); last += 5) {
+                        out.push_back(retraceKnownCount(ranges, pulses, last, 20, 20 + width, rows.data(), buffer));
+                        out.insert(out.end(), buffer.positions, buffer.positions + pulses);
+                    }
+                    return out;
                 });
             }
         }
