@@ -3,6 +3,7 @@
 
 #include "model/wrapping.h"
 #include "platform/allocation.h"
+#include "platform/vector_clones.h"
 
 #include <algorithm>
 
@@ -27,11 +28,37 @@ public:
 
     std::int32_t at(std::int32_t j) const { return j >= first && j <= last ? data[j] : 0; }
 
-private:
     const std::int16_t* data = nullptr;
     std::int32_t first = 0;
-    std::int32_t last = -1;
+    std::int32_t last = -1; // offsets first … last reconstruct the etalon's samples
 };
+
+// Σ pure[k]² over k < count, 32-bit.
+MIROKEL_VECTOR_CLONES
+std::int32_t pureEnergy(const std::int16_t* pure, std::int32_t count)
+{
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto p = static_cast<std::uint32_t>(std::int32_t{pure[k]});
+        sum += p * p;
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+// Σ (pure[j] − data[j])² − pure[j]² over from ≤ j < to, 32-bit: what reconstructing those
+// samples changes in the error.
+MIROKEL_VECTOR_CLONES
+std::int32_t reconstructionChange(const std::int16_t* pure, const std::int16_t* data, std::int32_t from,
+                                  std::int32_t to)
+{
+    std::uint32_t sum = 0;
+    for (std::int32_t j = from; j < to; ++j) {
+        const auto p = static_cast<std::uint32_t>(std::int32_t{pure[j]});
+        const auto d = static_cast<std::uint32_t>(std::int32_t{pure[j]} - std::int32_t{data[j]});
+        sum += d * d - p * p;
+    }
+    return static_cast<std::int32_t>(sum);
+}
 
 } // namespace
 
@@ -60,9 +87,9 @@ std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
     // its difference instead. The sample belongs to the last pulse whose window holds it.
     // With increasing starts (what the searches give) that is the pulse's window up to the
     // next start, since the next window reaches further; otherwise every later window is
-    // asked.
-    std::int32_t sum = 0;
-    for (std::int32_t k = 0; k < size; ++k) sum = wrapAdd(sum, wrapMul(s.lpPureData[k], s.lpPureData[k]));
+    // asked. A sample reconstructed as 0 counts its pure square either way, so only the
+    // pulse's cut changes the sum; 32-bit sums wrap alike in any order.
+    std::int32_t sum = pureEnergy(s.lpPureData, size);
     bool increasing = true;
     for (std::int32_t i = 1; i < pulses && increasing; ++i) increasing = s.lpDetPositions[i - 1] < s.lpDetPositions[i];
     for (std::int32_t i = 0; i < pulses; ++i) {
@@ -70,10 +97,17 @@ std::int32_t restoringError(Window& /*window*/, const SeriesHeader& s)
         const std::int32_t owned =
             increasing && i + 1 < pulses ? std::min<std::int32_t>(n, s.lpDetPositions[i + 1] - start) : n;
         const ReconstructedPulse pulse(s, i);
-        for (std::int32_t j = std::max(0, -start); j < owned && start + j < size; ++j) {
+        const std::int32_t from = std::max({0, -start, pulse.first});
+        const std::int32_t to = std::min({owned, size - start, pulse.last + 1});
+        if (pulse.data == nullptr || from >= to) continue;
+        if (increasing) {
+            sum = wrapAdd(sum, reconstructionChange(s.lpPureData + start, pulse.data, from, to));
+            continue;
+        }
+        for (std::int32_t j = from; j < to; ++j) {
             const std::int32_t k = start + j;
             bool mine = true;
-            for (std::int32_t later = i + 1; later < pulses && mine && !increasing; ++later)
+            for (std::int32_t later = i + 1; later < pulses && mine; ++later)
                 mine = !(s.lpDetPositions[later] <= k && k < s.lpDetPositions[later] + n);
             if (!mine) continue;
             const std::int32_t pure = s.lpPureData[k];
