@@ -155,20 +155,30 @@ void EtalonMatchers::matchRange(std::uint16_t listIndex, std::int32_t first, std
 }
 
 // Runs of distinct etalons without parts go through the sweep of whole etalons together.
-void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, const MatchTable& table) const
+void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, MatchTable& table) const
 {
     constexpr std::uint16_t most = 8;
     for (std::uint16_t d = 0; d < distinctCount;) {
+        const std::uint16_t r = firstListed[d];
+        const Match whole{0, matchers[d].slot, 0, static_cast<std::int16_t>(n - 1)};
+        const bool oneShape = !matchers[d].anyPart && table.takeShape(r, whole);
+        if (!oneShape) table.writeShapes(r);
         if (!sweepsWhole(d)) {
-            matchRange(firstListed[d], first, last, table.row(firstListed[d]));
+            matchRange(r, first, last, table.row(r));
             ++d;
             continue;
         }
         MatchRow outs[most];
+        bool costsOnly[most];
         std::uint16_t end = d;
-        for (; end < distinctCount && end - d < most && sweepsWhole(end); ++end)
-            outs[end - d] = table.row(firstListed[end]);
-        sweepWholeMatches(sweepList + d, end - d, n, x, first, last, outs);
+        for (; end < distinctCount && end - d < most && sweepsWhole(end); ++end) {
+            const std::uint16_t row = firstListed[end];
+            const Match shape{0, matchers[end].slot, 0, static_cast<std::int16_t>(n - 1)};
+            costsOnly[end - d] = end == d ? oneShape : table.takeShape(row, shape);
+            if (!costsOnly[end - d]) table.writeShapes(row);
+            outs[end - d] = table.row(row);
+        }
+        sweepWholeMatches(sweepList + d, end - d, n, x, first, last, outs, costsOnly);
         d = end;
     }
 }
@@ -290,6 +300,8 @@ void MatchTable::reserve(WorkBlock& block, std::uint16_t rows, std::int32_t posi
     block.reserve<std::int16_t>(entries);
     block.reserve<std::int16_t>(entries);
     block.reserve<std::int16_t>(entries);
+    block.reserve<std::uint8_t>(rows);
+    block.reserve<Match>(rows);
 }
 
 void MatchTable::prepare(WorkBlock& block, std::uint16_t rowCount, std::int32_t positions)
@@ -302,14 +314,44 @@ void MatchTable::prepare(WorkBlock& block, std::uint16_t rowCount, std::int32_t 
     slots = block.takeScratch<std::int16_t>(entries);
     cutStarts = block.takeScratch<std::int16_t>(entries);
     cutEnds = block.takeScratch<std::int16_t>(entries);
+    shapeKinds = block.take<std::uint8_t>(rowCount); // noShape
+    shapes = block.take<Match>(rowCount);
+}
+
+bool MatchTable::takeShape(std::uint16_t r, const Match& shape)
+{
+    const Match& kept = shapes[r];
+    const bool same = kept.slot == shape.slot && kept.cutStart == shape.cutStart && kept.cutEnd == shape.cutEnd;
+    if (shapeKinds[r] == noShape || (shapeKinds[r] == uniformShape && same)) {
+        shapeKinds[r] = uniformShape;
+        shapes[r] = {0, shape.slot, shape.cutStart, shape.cutEnd};
+        return true;
+    }
+    writeShapes(r);
+    return false;
+}
+
+// A row of one shape writes that shape into every entry's slot and cut first.
+void MatchTable::writeShapes(std::uint16_t r)
+{
+    if (shapeKinds[r] == uniformShape) {
+        const MatchRow target = row(r);
+        const auto count = static_cast<std::size_t>(width);
+        std::fill_n(target.slots, count, shapes[r].slot);
+        std::fill_n(target.cutStarts, count, shapes[r].cutStart);
+        std::fill_n(target.cutEnds, count, shapes[r].cutEnd);
+    }
+    shapeKinds[r] = writtenShapes;
 }
 
 void MatchTable::clearOutside(std::uint16_t r, const Match& empty, const PositionSet& matched)
 {
+    const bool oneShape = takeShape(r, empty);
     const MatchRow target = row(r);
     forEachGap(matched, 0, width - 1, [&](std::int32_t first, std::int32_t last) {
         const auto count = static_cast<std::size_t>(last - first + 1);
         std::fill_n(target.costs + first, count, empty.cost);
+        if (oneShape) return;
         std::fill_n(target.slots + first, count, empty.slot);
         std::fill_n(target.cutStarts + first, count, empty.cutStart);
         std::fill_n(target.cutEnds + first, count, empty.cutEnd);
@@ -328,14 +370,28 @@ void MatchTable::fillRange(const EtalonMatchers& matchers, std::int32_t first, s
         const MatchRow from = row(original);
         const MatchRow to = row(li);
         std::copy_n(from.costs + first, count, to.costs + first);
+        if (shapeKinds[original] == uniformShape && takeShape(li, shapes[original])) continue;
+        writeShapes(li);
+        if (shapeKinds[original] == uniformShape) {
+            std::fill_n(to.slots + first, count, shapes[original].slot);
+            std::fill_n(to.cutStarts + first, count, shapes[original].cutStart);
+            std::fill_n(to.cutEnds + first, count, shapes[original].cutEnd);
+            continue;
+        }
         std::copy_n(from.slots + first, count, to.slots + first);
         std::copy_n(from.cutStarts + first, count, to.cutStarts + first);
         std::copy_n(from.cutEnds + first, count, to.cutEnds + first);
     }
 }
 
+// A list of one distinct etalon fills row 0 as its own row.
 void MatchTable::fillCombinedRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last)
 {
+    if (matchers.distinct() == 1) {
+        matchers.matchDistinctRange(first, last, *this);
+        return;
+    }
+    writeShapes(0);
     matchers.matchBestRange(first, last, row(0));
 }
 

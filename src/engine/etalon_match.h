@@ -76,6 +76,7 @@ public:
                  std::int32_t seriesSize);
 
     std::uint16_t count() const { return listCount; }
+    std::uint16_t distinct() const { return distinctCount; }
     const EtalonMatcher& matcher(std::uint16_t listIndex) const { return matchers[distinctOf[listIndex]]; }
     // The listed entry whose matches entry `listIndex` repeats: its first listing.
     std::uint16_t firstListing(std::uint16_t listIndex) const { return firstListed[distinctOf[listIndex]]; }
@@ -85,7 +86,7 @@ public:
 
     // The best match of every distinct etalon at every position first … last, into the
     // table's row of its first listing.
-    void matchDistinctRange(std::int32_t first, std::int32_t last, const MatchTable& table) const;
+    void matchDistinctRange(std::int32_t first, std::int32_t last, MatchTable& table) const;
 
     // The best match over all listed etalons at every position first … last: the earlier
     // listed etalon wins on equal costs.
@@ -129,7 +130,10 @@ private:
     std::int32_t maxAbsSample = 0;
 };
 
-// Matches of listed etalons over positions 0 … positions − 1, one row per etalon.
+// Matches of listed etalons over positions 0 … positions − 1, one row per etalon. A row
+// whose entries all have one slot and cut (an etalon without admitted parts, matched whole
+// everywhere, and its positions never matched) keeps that shape once and writes only its
+// costs; at() reads it.
 class MatchTable {
 public:
     static void reserve(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
@@ -146,19 +150,40 @@ public:
     // the earlier listed etalon wins on equal costs.
     void fillCombinedRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last);
 
-    Match at(std::uint16_t r, std::int32_t m) const { return row(r).at(m); }
+    Match at(std::uint16_t r, std::int32_t m) const
+    {
+        if (shapeKinds[r] != uniformShape) return row(r).at(m);
+        Match match = shapes[r];
+        match.cost = row(r).costs[m];
+        return match;
+    }
 
+    // The arrays of row r; the slots and cuts of a row of one shape are not written.
     MatchRow row(std::uint16_t r) const
     {
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
         return {costs + base, slots + base, cutStarts + base, cutEnds + base};
     }
 
+    // Lets row r take entries of the shape (slot and cut) of `shape` by their costs alone;
+    // false when the row holds entries of another shape, whose slots and cuts must then be
+    // written too.
+    bool takeShape(std::uint16_t r, const Match& shape);
+    // Row r has every slot and cut written, from now on.
+    void writeShapes(std::uint16_t r);
+
 private:
+    // What the slots and cuts of a row's written entries are.
+    static constexpr std::uint8_t noShape = 0;       // nothing written yet
+    static constexpr std::uint8_t uniformShape = 1;  // all as shapes[r]; not written
+    static constexpr std::uint8_t writtenShapes = 2; // written in the arrays
+
     std::int32_t* costs = nullptr;
     std::int16_t* slots = nullptr;
     std::int16_t* cutStarts = nullptr;
     std::int16_t* cutEnds = nullptr;
+    std::uint8_t* shapeKinds = nullptr; // [rows]
+    Match* shapes = nullptr;            // [rows]
     std::uint16_t rows = 0;
     std::int32_t width = 0;
 };

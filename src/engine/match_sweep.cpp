@@ -322,11 +322,10 @@ MIROKEL_AVX512_TARGET void sweepBlocks(const EtalonMatcher* const* etalons, std:
     }
 }
 
-// The stores of one block of 32 positions in position order: costs from their even and
-// odd lanes, and 16-bit slots and cuts from the low and high halves of theirs.
+// The costs of one block of 32 positions in position order, from their even and odd lanes.
 template <bool Tail>
-MIROKEL_AVX512_TARGET inline void storeBlock(const MatchRow& out, std::int32_t at, std::int32_t width, __m512i costEven,
-                                             __m512i costOdd, __m512i slots, __m512i cutStarts, __m512i cutEnds)
+MIROKEL_AVX512_TARGET inline void storeCosts(const MatchRow& out, std::int32_t at, std::int32_t width, __m512i costEven,
+                                             __m512i costOdd)
 {
     const __m512i front = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i back = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
@@ -336,12 +335,24 @@ MIROKEL_AVX512_TARGET inline void storeBlock(const MatchRow& out, std::int32_t a
         const __mmask32 valid = (__mmask32{1} << width) - 1;
         _mm512_mask_storeu_epi32(out.costs + at, static_cast<__mmask16>(valid), costFront);
         _mm512_mask_storeu_epi32(out.costs + at + 16, static_cast<__mmask16>(valid >> 16), costBack);
+    } else {
+        _mm512_storeu_si512(out.costs + at, costFront);
+        _mm512_storeu_si512(out.costs + at + 16, costBack);
+    }
+}
+
+// The costs, and the 16-bit slots and cuts in position order.
+template <bool Tail>
+MIROKEL_AVX512_TARGET inline void storeBlock(const MatchRow& out, std::int32_t at, std::int32_t width, __m512i costEven,
+                                             __m512i costOdd, __m512i slots, __m512i cutStarts, __m512i cutEnds)
+{
+    storeCosts<Tail>(out, at, width, costEven, costOdd);
+    if constexpr (Tail) {
+        const __mmask32 valid = (__mmask32{1} << width) - 1;
         _mm512_mask_storeu_epi16(out.slots + at, valid, slots);
         _mm512_mask_storeu_epi16(out.cutStarts + at, valid, cutStarts);
         _mm512_mask_storeu_epi16(out.cutEnds + at, valid, cutEnds);
     } else {
-        _mm512_storeu_si512(out.costs + at, costFront);
-        _mm512_storeu_si512(out.costs + at + 16, costBack);
         _mm512_storeu_si512(out.slots + at, slots);
         _mm512_storeu_si512(out.cutStarts + at, cutStarts);
         _mm512_storeu_si512(out.cutEnds + at, cutEnds);
@@ -387,24 +398,29 @@ __attribute__((always_inline)) MIROKEL_AVX512_TARGET inline void wholeCosts(cons
 // The whole etalon's match of each of `Group` etalons at one block, into its own row.
 template <int Group, bool Tail>
 MIROKEL_AVX512_TARGET void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x,
-                                          std::int32_t m, std::int32_t width, const MatchRow* outs)
+                                          std::int32_t m, std::int32_t width, const MatchRow* outs,
+                                          const bool* costsOnly)
 {
     __m512i cost[Group][2];
     wholeCosts<Group, Tail>(etalons, n, x + m, width, cost);
     const __m512i cutStarts = _mm512_setzero_si512();
     const __m512i cutEnds = _mm512_set1_epi16(static_cast<std::int16_t>(n - 1));
-    for (int g = 0; g < Group; ++g)
-        storeBlock<Tail>(outs[g], m, width, cost[g][0], cost[g][1], _mm512_set1_epi16(etalons[g]->slot), cutStarts,
-                         cutEnds);
+    for (int g = 0; g < Group; ++g) {
+        if (costsOnly[g])
+            storeCosts<Tail>(outs[g], m, width, cost[g][0], cost[g][1]);
+        else
+            storeBlock<Tail>(outs[g], m, width, cost[g][0], cost[g][1], _mm512_set1_epi16(etalons[g]->slot), cutStarts,
+                             cutEnds);
+    }
 }
 
 template <int Group>
 void wholeRows(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x, std::int32_t first,
-               std::int32_t last, const MatchRow* outs)
+               std::int32_t last, const MatchRow* outs, const bool* costsOnly)
 {
     std::int32_t m = first;
-    for (; m + 32 <= last + 1; m += 32) wholeRowsBlock<Group, false>(etalons, n, x, m, 32, outs);
-    if (m <= last) wholeRowsBlock<Group, true>(etalons, n, x, m, last - m + 1, outs);
+    for (; m + 32 <= last + 1; m += 32) wholeRowsBlock<Group, false>(etalons, n, x, m, 32, outs, costsOnly);
+    if (m <= last) wholeRowsBlock<Group, true>(etalons, n, x, m, last - m + 1, outs, costsOnly);
 }
 
 } // namespace
@@ -420,25 +436,25 @@ void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, s
 }
 
 void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
-                       std::int32_t first, std::int32_t last, const MatchRow* outs)
+                       std::int32_t first, std::int32_t last, const MatchRow* outs, const bool* costsOnly)
 {
     std::int32_t d = 0;
-    for (; d + 8 <= count; d += 8) wholeRows<8>(etalons + d, n, x, first, last, outs + d);
+    for (; d + 8 <= count; d += 8) wholeRows<8>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
     if (d + 4 <= count) {
-        wholeRows<4>(etalons + d, n, x, first, last, outs + d);
+        wholeRows<4>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
         d += 4;
     }
     if (d + 2 <= count) {
-        wholeRows<2>(etalons + d, n, x, first, last, outs + d);
+        wholeRows<2>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
         d += 2;
     }
-    if (d < count) wholeRows<1>(etalons + d, n, x, first, last, outs + d);
+    if (d < count) wholeRows<1>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
 }
 
 #else
 
 void sweepWholeMatches(const EtalonMatcher* const*, std::int32_t, std::int32_t, const std::int16_t*, std::int32_t,
-                       std::int32_t, const MatchRow*)
+                       std::int32_t, const MatchRow*, const bool*)
 {
 }
 

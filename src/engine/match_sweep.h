@@ -37,9 +37,10 @@ void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, s
                       std::int32_t first, std::int32_t last, const MatchRow& out);
 
 // The whole etalon's match of each of etalons[0 … count − 1] at every position first …
-// last, into outs[0 … count − 1]: for etalons without admitted parts that the sweep
-// matches exactly. Up to eight etalons share each load of the series.
+// last, into outs[0 … count − 1] (only the costs where costsOnly[k]): for etalons without
+// admitted parts that the sweep matches exactly. Up to eight etalons share each load of
+// the series.
 void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
-                       std::int32_t first, std::int32_t last, const MatchRow* outs);
+                       std::int32_t first, std::int32_t last, const MatchRow* outs, const bool* costsOnly);
 
 } // namespace mirokel

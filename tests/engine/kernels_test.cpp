@@ -226,7 +226,8 @@ TEST(Kernels, PrefixRowsAndBestPartsEqualThePlainOnes)
 // etalon holds a large sample (too large for
 // the AVX-512 sweep, whose doubled samples must fit 16 bits) and, with n = 45 and a low
 // saved energy, parts start at more samples than the sweep keeps, so that the sweep's
-// fallbacks take turns with it; the list without that etalon is swept whole.
+// fallbacks take turns with it; the list without that etalon is swept whole, and a list
+// of one etalon repeated fills the best match as that etalon's own row.
 struct MatchBench {
     MatchBench(Values kind, std::int32_t n, std::int32_t width, std::int32_t offset, std::uint16_t procEnergy,
                std::vector<std::uint16_t> inUse, std::mt19937& random)
@@ -291,7 +292,8 @@ TEST(Kernels, MatchTablesEqualThePlainOnes)
                 for (const std::int32_t width : widths) {
                     for (const std::int32_t offset : offsets) {
                         for (const auto& list : {std::vector<std::uint16_t>{2, 1, 2, 4, 1, 4},
-                                                 std::vector<std::uint16_t>{3, 1, 2, 3, 4, 1}}) {
+                                                 std::vector<std::uint16_t>{3, 1, 2, 3, 4, 1},
+                                                 std::vector<std::uint16_t>{4, 4}}) {
                             SCOPED_TRACE(testing::Message()
                                          << nameOf(kind) << ", n " << n << ", energy " << procEnergy << ", width "
                                          << width << ", offset " << offset << ", list from " << list[0]);
