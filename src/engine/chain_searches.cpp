@@ -41,7 +41,7 @@ std::int32_t detectUnknownCount(Window& window, std::span<const PulseHeader> alp
     startChainsRun(*header, 0, 0, s.wMaxPulses);
 
     MatchTable& matches = storage.matches;
-    matches.clearRow(0, unmatched(0, s.wImpulseSize));
+    matches.clearOutside(0, unmatched(0, s.wImpulseSize), *storage.sets.matched);
     forEachInterval(*storage.sets.matched,
                     [&](std::int32_t first, std::int32_t last) { matches.fillCombinedRange(matchers, first, last); });
     accumulateUnknownCount(storage.sets, matches, 0, s.dwSeriesSize, tmin, tmax, storage.arrays);
@@ -101,7 +101,8 @@ std::int32_t recognizeUnknownCount(Window& window, std::span<const PulseHeader> 
     storage.listed.prepare(request);
     const EtalonMatchers& matchers = storage.listed.matchers;
     MatchTable& matches = storage.matches;
-    for (std::uint16_t li = 0; li < listCount; ++li) matches.clearRow(li, unmatched(list[li] - 1, s.wImpulseSize));
+    for (std::uint16_t li = 0; li < listCount; ++li)
+        matches.clearOutside(li, unmatched(list[li] - 1, s.wImpulseSize), *storage.sets.matched);
     forEachInterval(*storage.sets.matched,
                     [&](std::int32_t first, std::int32_t last) { matches.fillRange(matchers, first, last); });
 

@@ -12,6 +12,7 @@
 // minimum: O(n) per etalon and position instead of O(n³).
 #pragma once
 
+#include "engine/position_set.h"
 #include "engine/work_block.h"
 #include "model/alphabet.h"
 
@@ -31,15 +32,17 @@ struct Match {
 
 // Precomputed facts of one listed etalon.
 struct EtalonMatcher {
-    const std::int16_t* samples;  // n samples (zeros for a slot without data)
-    std::int16_t slot;            // 0-based alphabet slot
-    std::int32_t* energy;         // [n + 1] partial energies P[j] = e[0]² + … + e[j − 1]²
-    std::int32_t threshold;       // P[n] · procEnergy / 100
+    const std::int16_t* samples;    // n samples (zeros for a slot without data)
+    std::int16_t slot;              // 0-based alphabet slot
+    std::int32_t* energy;           // [n + 1] partial energies P[j] = e[0]² + … + e[j − 1]²
+    std::int32_t threshold;         // P[n] · procEnergy / 100
     std::int16_t* firstAdmittedEnd; // [n] for each g the least admitted h, or −1
-    bool anyPart;                 // some part is admitted
-    std::int32_t admittedStarts;  // parts start at g = 0 … admittedStarts − 1
-    std::uint8_t* prefixNeeded;   // [n + 1] prefix sums the search of the best part reads
-    bool prefixMinimumExact;      // no part cost can leave 32 bits: the fast search is exact
+    bool anyPart;                   // some part is admitted
+    std::int32_t admittedStarts;    // parts start at g = 0 … admittedStarts − 1
+    std::uint8_t* prefixNeeded;     // [n + 1] prefix sums the search of the best part reads
+    bool prefixMinimumExact;        // no part cost can leave 32 bits: the fast search is exact
+    bool sweeps;                    // the AVX-512 sweep matches it exactly (match_sweep.h)
+    std::int32_t* samplePairs;      // [n / 2] −2·e[2k] and −2·e[2k + 1] as 16-bit halves, for the sweep
 };
 
 // Where matches are written: arrays indexed by absolute position.
@@ -59,7 +62,11 @@ struct MatchRow {
     Match at(std::int32_t m) const { return {costs[m], slots[m], cutStarts[m], cutEnds[m]}; }
 };
 
-// The matchers of a list of etalons and the series samples they are matched against.
+class MatchTable;
+
+// The matchers of a list of etalons and the series samples they are matched against. A
+// repeated etalon matches alike, so each distinct etalon has one matcher, in the order of
+// its first listing.
 class EtalonMatchers {
 public:
     // Space the matchers take in a work block, and their set-up from it.
@@ -69,21 +76,41 @@ public:
                  std::int32_t seriesSize);
 
     std::uint16_t count() const { return listCount; }
-    const EtalonMatcher& matcher(std::uint16_t listIndex) const { return matchers[listIndex]; }
+    std::uint16_t distinct() const { return distinctCount; }
+    const EtalonMatcher& matcher(std::uint16_t listIndex) const { return matchers[distinctOf[listIndex]]; }
+    // The listed entry whose matches entry `listIndex` repeats: its first listing.
+    std::uint16_t firstListing(std::uint16_t listIndex) const { return firstListed[distinctOf[listIndex]]; }
 
     // The best match of listed etalon `listIndex` at every position first … last.
     void matchRange(std::uint16_t listIndex, std::int32_t first, std::int32_t last, const MatchRow& out) const;
+
+    // The best match of every distinct etalon at every position first … last, into the
+    // table's row of its first listing.
+    void matchDistinctRange(std::int32_t first, std::int32_t last, MatchTable& table) const;
+
+    // The best match over all listed etalons at every position first … last: the earlier
+    // listed etalon wins on equal costs.
+    void matchBestRange(std::int32_t first, std::int32_t last, const MatchRow& out) const;
 
 private:
     static constexpr std::int32_t chunkWidth = 256; // positions matched together
 
     void prepareMatcher(EtalonMatcher& e, WorkBlock& block, const PulseHeader& etalon, std::uint16_t procEnergy);
+    template <bool keepCheaper>
     void matchChunk(const EtalonMatcher& e, std::int32_t first, std::int32_t width, const MatchRow& out) const;
     Match matchByExamination(const EtalonMatcher& e, std::int32_t m) const;
+    // Whether the AVX-512 sweep matches the distinct etalons from … to − 1.
+    bool sweepsAll(std::uint16_t from, std::uint16_t to) const;
+    // Whether the AVX-512 sweep of whole etalons matches distinct etalon d.
+    bool sweepsWhole(std::uint16_t d) const { return !matchers[d].anyPart && sweepsAll(d, d + 1); }
 
-    EtalonMatcher* matchers = nullptr;
-    std::int16_t* zeros = nullptr;       // samples of a slot without data
-    std::int64_t* prefix = nullptr;      // [n + 1] scratch of one examined match
+    EtalonMatcher* matchers = nullptr;         // [distinctCount]
+    const EtalonMatcher** sweepList = nullptr; // [distinctCount] the matchers in order, for the sweep
+    std::uint16_t* distinctOf = nullptr;       // [listCount] the matcher of each listed entry
+    std::uint16_t* firstListed = nullptr;      // [distinctCount] the first listing of each matcher
+    std::uint16_t distinctCount = 0;
+    std::int16_t* zeros = nullptr;  // samples of a slot without data
+    std::int64_t* prefix = nullptr; // [n + 1] scratch of one examined match
     // Scratch of a chunk of positions: prefix sums S[j] (rows of chunkWidth), the running
     // correlation, and per position the suffix minimum and the best part so far.
     std::int32_t* chunkPrefix = nullptr;
@@ -94,7 +121,7 @@ private:
     std::int32_t* partStart = nullptr;
     std::int32_t* partEnd = nullptr;
     // The arrays of chunkWidth entries, in the order they are taken.
-    static constexpr std::array<std::int32_t* EtalonMatchers::*, 6> chunkArrays{
+    static constexpr std::array<std::int32_t * EtalonMatchers::*, 6> chunkArrays{
         &EtalonMatchers::chunkCorrelation, &EtalonMatchers::suffixMin, &EtalonMatchers::suffixEnd,
         &EtalonMatchers::partCost,         &EtalonMatchers::partStart, &EtalonMatchers::partEnd};
     std::uint16_t listCount = 0;
@@ -103,15 +130,18 @@ private:
     std::int32_t maxAbsSample = 0;
 };
 
-// Matches of listed etalons over positions 0 … positions − 1, one row per etalon (and
-// one more row of scratch for the combined fill).
+// Matches of listed etalons over positions 0 … positions − 1, one row per etalon. A row
+// whose entries all have one slot and cut (an etalon without admitted parts, matched whole
+// everywhere, and its positions never matched) keeps that shape once and writes only its
+// costs; at() reads it.
 class MatchTable {
 public:
     static void reserve(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
     void prepare(WorkBlock& block, std::uint16_t rows, std::int32_t positions);
 
-    // Sets every entry of a row to `empty`: what a position that is never matched reads.
-    void clearRow(std::uint16_t r, const Match& empty);
+    // Sets the entries of a row outside the positions `matched` holds to `empty`: what a
+    // position that is never matched reads. The positions of `matched` are left to the fill.
+    void clearOutside(std::uint16_t r, const Match& empty, const PositionSet& matched);
 
     // Row r holds the match of listed etalon r at every position first … last.
     void fillRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last);
@@ -120,19 +150,40 @@ public:
     // the earlier listed etalon wins on equal costs.
     void fillCombinedRange(const EtalonMatchers& matchers, std::int32_t first, std::int32_t last);
 
-    Match at(std::uint16_t r, std::int32_t m) const { return row(r).at(m); }
+    Match at(std::uint16_t r, std::int32_t m) const
+    {
+        if (shapeKinds[r] != uniformShape) return row(r).at(m);
+        Match match = shapes[r];
+        match.cost = row(r).costs[m];
+        return match;
+    }
 
+    // The arrays of row r; the slots and cuts of a row of one shape are not written.
     MatchRow row(std::uint16_t r) const
     {
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
         return {costs + base, slots + base, cutStarts + base, cutEnds + base};
     }
 
+    // Lets row r take entries of the shape (slot and cut) of `shape` by their costs alone;
+    // false when the row holds entries of another shape, whose slots and cuts must then be
+    // written too.
+    bool takeShape(std::uint16_t r, const Match& shape);
+    // Row r has every slot and cut written, from now on.
+    void writeShapes(std::uint16_t r);
+
 private:
+    // What the slots and cuts of a row's written entries are.
+    static constexpr std::uint8_t noShape = 0;       // nothing written yet
+    static constexpr std::uint8_t uniformShape = 1;  // all as shapes[r]; not written
+    static constexpr std::uint8_t writtenShapes = 2; // written in the arrays
+
     std::int32_t* costs = nullptr;
     std::int16_t* slots = nullptr;
     std::int16_t* cutStarts = nullptr;
     std::int16_t* cutEnds = nullptr;
+    std::uint8_t* shapeKinds = nullptr; // [rows]
+    Match* shapes = nullptr;            // [rows]
     std::uint16_t rows = 0;
     std::int32_t width = 0;
 };

@@ -1,8 +1,8 @@
 // The start ranges, accumulated costs and retrace of a known pulse count.
 #include "engine/known_count_ranges.h"
 
+#include "engine/first_minimum.h"
 #include "engine/search_costs.h"
-#include "platform/vector_clones.h"
 
 #include <algorithm>
 
@@ -94,42 +94,11 @@ void accumulateKnownCount(const PulseRanges& r, std::int32_t pulses, const Match
 std::int32_t findKnownCountEnd(const PulseRanges& r, std::int32_t pulses, std::int32_t* const* rows,
                                std::int32_t& measure)
 {
-    measure = noEndCost;
-    std::int32_t end = -1;
     const std::int32_t j = pulses - 1;
-    const std::int32_t* last = rows[j];
-    for (std::int32_t i = 0; i < r.width(j); ++i) {
-        if (last[i] < measure) {
-            measure = last[i];
-            end = r.low[j] + i;
-        }
-    }
-    return end;
+    const std::int32_t found = firstMinimumBelow(rows[j], 0, r.width(j) - 1, noEndCost);
+    measure = found < 0 ? noEndCost : rows[j][found];
+    return found < 0 ? -1 : r.low[j] + found;
 }
-
-namespace {
-
-// The first position of the lowest value of values[from … to] below `ceiling`, or −1: the
-// lowest value first, in a loop that vectorizes, then the first position holding it.
-MIROKEL_VECTOR_CLONES
-std::int32_t firstMinimumBelow(const std::int32_t* values, std::int32_t from, std::int32_t to, std::int32_t ceiling)
-{
-    std::int32_t lowest = ceiling;
-    for (std::int32_t q = from; q <= to; ++q) lowest = std::min(lowest, values[q]);
-    if (!(lowest < ceiling)) return -1;
-    // Sixteen positions at a time up to the block that holds it, then one by one.
-    constexpr std::int32_t block = 16;
-    std::int32_t q = from;
-    for (; q + block - 1 <= to; q += block) {
-        bool holds = false;
-        for (std::int32_t k = 0; k < block; ++k) holds |= values[q + k] == lowest;
-        if (holds) break;
-    }
-    while (values[q] != lowest) ++q;
-    return q;
-}
-
-} // namespace
 
 bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, std::int32_t end, std::int32_t tmin,
                        std::int32_t tmax, std::int32_t* const* rows, ChainBuffer& chain)

@@ -212,7 +212,9 @@ bool SimulationRun::prepareWorkers()
     workerCount = static_cast<std::size_t>(std::max<std::int64_t>(1, std::min(wanted, shareSize)));
     for (std::size_t w = 0; w < workerCount; ++w) {
         Worker& worker = workers[w];
-        worker.chains = getChainsHeader(window, 10, s.wMaxPulses, nullptr);
+        // A series' errors read only its best chain: the record keeps that one, and the
+        // searches leave out the chains it would not keep.
+        worker.chains = getChainsHeader(window, 1, s.wMaxPulses, nullptr);
         if (worker.chains == nullptr) {
             showMessage(window, "Error getChainsHeader!", chainsCaption);
             return false;

@@ -80,10 +80,11 @@ public:
     const std::uint16_t* rows(std::int32_t t) const { return memberRows + firstMember[t]; }
     std::uint16_t rowCount() const { return distinctCount; }
 
-    // Clears every row of the table to what a position never matched reads.
-    void clearRows(MatchTable& matches, std::int32_t n) const
+    // Sets every row of the table outside `matched` to what a position never matched reads.
+    void clearRows(MatchTable& matches, std::int32_t n, const PositionSet& matched) const
     {
-        for (std::uint16_t r = 0; r < distinctCount; ++r) matches.clearRow(r, unmatched(distinct[r] - 1, n));
+        for (std::uint16_t r = 0; r < distinctCount; ++r)
+            matches.clearOutside(r, unmatched(distinct[r] - 1, n), matched);
     }
 
 private:
@@ -110,6 +111,21 @@ void clearDetectedTuples(SeriesHeader& s, ChainsHeader& header)
     s.wDetPulses = 0;
     s.wDetTuples = 0;
     header.wSeekingPulsesQuantity = 0;
+}
+
+// The known-count search of one phase, as searchKnownCount, with the chain retraced only
+// where the routine uses it: when its measure is below `best` or the chains record would
+// keep it. False when there is no chain, or none that is used.
+bool searchUsedKnownCount(KnownCountStorage& st, const ChainsHeader& header, std::int32_t best, std::int32_t pulses,
+                          const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t& measure)
+{
+    WindowMinima window(st.windowPrefix, st.windowSuffix);
+    accumulateKnownCount(st.ranges, pulses, st.matches, rowOf, tmin, tmax, st.rows, window);
+    const std::int32_t end = findKnownCountEnd(st.ranges, pulses, st.rows, measure);
+    if (end < 0 || (!(measure < best) && !wouldAcceptPretender(header, measure))) return false;
+    if (!retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;
+    st.chain.describe(st.matches, rowOf);
+    return true;
 }
 
 // ---- Unknown pulse count: the layered search --------------------------------------------
@@ -285,7 +301,7 @@ bool prepareLayered(Window& window, UnknownCountStorage& st, TupleSet& tuples, c
         return false;
     }
     st.listed.prepare(request);
-    tuples.clearRows(st.matches, s.wImpulseSize);
+    tuples.clearRows(st.matches, s.wImpulseSize, *st.sets.matched);
     forEachInterval(*st.sets.matched, [&](std::int32_t first, std::int32_t last) {
         st.matches.fillRange(st.listed.matchers, first, last);
     });
@@ -324,7 +340,7 @@ std::int32_t detectTuplesKnownCount(Window& window, std::span<const PulseHeader>
     for (std::int32_t phase = 0; phase < phasesOf(tupleSize, proceeding); ++phase) {
         const PulseRows rowOf{tuples.rows(0), tupleSize, phase};
         std::int32_t measure = 0;
-        if (!searchKnownCount(st, pulses, rowOf, tmin, tmax, measure)) continue;
+        if (!searchUsedKnownCount(st, *header, best, pulses, rowOf, tmin, tmax, measure)) continue;
         insertPretender(*header, measure, st.chain.pulses());
         if (!(measure < best)) continue;
         best = measure;
@@ -365,7 +381,7 @@ std::int32_t recognizeTuplesKnownCount(Window& window, std::span<const PulseHead
         for (std::int32_t phase = 0; phase < phasesOf(q, proceeding); ++phase) {
             const PulseRows rowOf{tuples.rows(t), q, phase};
             std::int32_t measure = 0;
-            if (!searchKnownCount(st, pulses, rowOf, tmin, tmax, measure)) continue;
+            if (!searchUsedKnownCount(st, *header, best, pulses, rowOf, tmin, tmax, measure)) continue;
             if (measure < best) {
                 best = measure;
                 recognised = t + 1;

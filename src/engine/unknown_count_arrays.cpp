@@ -1,6 +1,7 @@
 // The passes of accumulated costs of an unknown pulse count and the offer of its chains.
 #include "engine/unknown_count_arrays.h"
 
+#include "engine/first_minimum.h"
 #include "engine/kept_ends.h"
 #include "engine/search_costs.h"
 #include "engine/unknown_count_pass.h"
@@ -60,11 +61,42 @@ void retraceUnknownCount(const UnknownCountArrays& a, std::int32_t end, ChainBuf
         chain.positions[k] = static_cast<std::int16_t>(m);
 }
 
+// A record of one pretender keeps the first end of the lowest measure, where that is below
+// the pretender it holds: the ranking of KeptEnds with room for one, found by a search
+// for the first minimum of each interval.
+void offerBestUnknownCountChain(ChainsHeader& header, const PositionSet& plus, const MatchTable& matches,
+                                std::uint16_t row, const UnknownCountArrays& arrays, ChainBuffer& chain)
+{
+    const std::int32_t* accumulated = arrays.accumulated;
+    bool found = header.wPretenders > 0; // `measure` holds the one to beat
+    std::int32_t measure = found ? header.distance[0] : 0;
+    std::int32_t end = -1;
+    forEachInterval(plus, [&](std::int32_t first, std::int32_t last) {
+        if (!found) {
+            found = true;
+            end = first;
+            measure = accumulated[first++];
+        }
+        const std::int32_t lower = firstMinimumBelow(accumulated, first, last, measure);
+        if (lower < 0) return;
+        end = lower;
+        measure = accumulated[lower];
+    });
+    if (end < 0) return;
+    retraceUnknownCount(arrays, end, chain);
+    chain.describe(matches, PulseRows::single(row));
+    insertPretender(header, measure, chain.pulses());
+}
+
 } // namespace
 
 void offerUnknownCountChains(ChainsHeader& header, const PositionSet& plus, const MatchTable& matches,
                              std::uint16_t row, const UnknownCountArrays& arrays, ChainBuffer& chain)
 {
+    if (header.wMaxSize == 1) {
+        offerBestUnknownCountChain(header, plus, matches, row, arrays, chain);
+        return;
+    }
     KeptEnds kept(header, arrays.keptMeasures, arrays.keptEnds);
     forEachPosition(plus, [&](std::int32_t m) { kept.offer(arrays.accumulated[m], m); });
     const std::int32_t count = kept.sortByEnd();

@@ -25,10 +25,15 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     const std::int32_t* from = values + (first - valuesLow);
 #ifdef MIROKEL_AVX2_KERNELS
     const bool avx2 = avx2Kernels();
+    const bool avx512 = avx512Kernels();
 #endif
     for (std::int32_t start = 0; start < count; start += width) {
         const std::int32_t length = std::min(width, count - start);
 #ifdef MIROKEL_AVX2_KERNELS
+        if (avx512) {
+            blockAvx512(from, start, length);
+            continue;
+        }
         if (avx2) {
             blockAvx2(from, start, length);
             continue;
@@ -87,6 +92,64 @@ __attribute__((target("avx2"))) void WindowMinima::blockAvx2(const std::int32_t*
     for (std::int32_t run = _mm256_cvtsi256_si32(carry); i > start; --i) suffix[i - 1] = run = std::min(run, from[i - 1]);
 }
 
+namespace {
+
+// In-register scans of sixteen values, lanes beyond the register counting as `top`:
+// each step aligns the register with the ceiling, shifted by 1, 2, 4 and 8 lanes.
+MIROKEL_AVX512_TARGET inline __m512i forwards(__m512i v, __m512i top)
+{
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 15));
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 14));
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 12));
+    return _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 8));
+}
+
+MIROKEL_AVX512_TARGET inline __m512i backwards(__m512i v, __m512i top)
+{
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 1));
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 2));
+    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 4));
+    return _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 8));
+}
+
+} // namespace
+
+// The running minima of a block sixteen values at a time, as the AVX2 kernel does; the
+// scans shift in the ceiling with one lane alignment per step, and the values a block
+// leaves over at its end (forwards) or start (backwards) go through the same steps with
+// the missing lanes at the ceiling.
+MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length)
+{
+    const __m512i top = _mm512_set1_epi32(ceiling);
+    const __m512i lastLane = _mm512_set1_epi32(15);
+    const __m512i firstLane = _mm512_setzero_si512();
+    const std::int32_t end = start + length;
+    __m512i carry = top;
+    std::int32_t i = start;
+    for (; i + 16 <= end; i += 16) {
+        const __m512i scanned = forwards(_mm512_loadu_si512(from + i), top);
+        _mm512_storeu_si512(prefix + i, _mm512_min_epi32(scanned, carry));
+        carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(lastLane, scanned));
+    }
+    if (i < end) {
+        const auto lanes = static_cast<__mmask16>((1u << (end - i)) - 1);
+        const __m512i scanned = forwards(_mm512_mask_loadu_epi32(top, lanes, from + i), top);
+        _mm512_mask_storeu_epi32(prefix + i, lanes, _mm512_min_epi32(scanned, carry));
+    }
+    carry = top;
+    i = end;
+    for (; i - 16 >= start; i -= 16) {
+        const __m512i scanned = backwards(_mm512_loadu_si512(from + i - 16), top);
+        _mm512_storeu_si512(suffix + i - 16, _mm512_min_epi32(scanned, carry));
+        carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(firstLane, scanned));
+    }
+    if (i > start) {
+        const auto lanes = static_cast<__mmask16>((1u << (i - start)) - 1);
+        const __m512i scanned = backwards(_mm512_mask_loadu_epi32(top, lanes, from + start), top);
+        _mm512_mask_storeu_epi32(suffix + start, lanes, _mm512_min_epi32(scanned, carry));
+    }
+}
+
 #endif
 
 // The running minima of a block forwards and backwards. Each direction runs over both
@@ -118,21 +181,18 @@ void WindowMinima::block(const std::int32_t* from, std::int32_t start, std::int3
 }
 
 // The positions split into segments where each window is found the same way, so that
-// each segment is one plain loop.
-MIROKEL_VECTOR_CLONES
-void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const
+// each segment is one plain loop: visit(from, to, source) for each in ascending order.
+template <class Visit>
+void WindowMinima::forEachSegment(std::int32_t low, std::int32_t high, Visit&& visit) const
 {
-    auto fill = [&](std::int32_t from, std::int32_t to, auto minimum) {
-        for (std::int32_t m = from; m <= to; ++m) row[m - low] = wrapAdd(minimum(m), costs[m]);
-    };
-    const std::int32_t reach = tmin + first;  // window end relative to first: m − reach
-    const std::int32_t start = tmax + first;  // window start relative to first: m − start
+    const std::int32_t reach = tmin + first; // window end relative to first: m − reach
+    const std::int32_t start = tmax + first; // window start relative to first: m − start
     std::array<std::int32_t, 6> bounds{
-        reach,                      // from here the window ends at a value
-        start,                      // from here it starts at one
-        start + lastBlock,          // from here it starts in the last block
-        start + count,              // from here it holds none
-        reach + count,              // from here its end is cut to the last value
+        reach,             // from here the window ends at a value
+        start,             // from here it starts at one
+        start + lastBlock, // from here it starts in the last block
+        start + count,     // from here it holds none
+        reach + count,     // from here its end is cut to the last value
         high + 1,
     };
     std::sort(bounds.begin(), bounds.end());
@@ -145,19 +205,118 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
         const std::int32_t b = from - reach;
         const bool endCut = b > lastValue;
         if (count == 0 || b < 0 || a >= count)
-            fill(from, to, [&](std::int32_t) { return ceiling; });
+            visit(from, to, Source::ceiling);
         else if (a < 0 && !endCut)
-            fill(from, to, [&](std::int32_t m) { return prefix[m - reach]; });
+            visit(from, to, Source::prefix);
         else if (a < 0)
-            fill(from, to, [&](std::int32_t) { return prefix[lastValue]; });
+            visit(from, to, Source::lastPrefix);
         else if (a >= lastBlock)
-            fill(from, to, [&](std::int32_t m) { return suffix[m - start]; });
+            visit(from, to, Source::suffix);
         else if (!endCut)
-            fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[m - reach]); });
+            visit(from, to, Source::suffixAndPrefix);
         else
-            fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[lastValue]); });
+            visit(from, to, Source::suffixAndLastPrefix);
         from = to + 1;
     }
 }
+
+MIROKEL_VECTOR_CLONES
+void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const
+{
+#ifdef MIROKEL_AVX2_KERNELS
+    if (avx512Kernels()) {
+        addToAvx512(costs, row, low, high);
+        return;
+    }
+#endif
+    auto fill = [&](std::int32_t from, std::int32_t to, auto minimum) {
+        for (std::int32_t m = from; m <= to; ++m) row[m - low] = wrapAdd(minimum(m), costs[m]);
+    };
+    const std::int32_t reach = tmin + first;
+    const std::int32_t start = tmax + first;
+    const std::int32_t lastValue = count - 1;
+    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+        switch (source) {
+        case Source::ceiling: fill(from, to, [&](std::int32_t) { return ceiling; }); break;
+        case Source::prefix: fill(from, to, [&](std::int32_t m) { return prefix[m - reach]; }); break;
+        case Source::lastPrefix: fill(from, to, [&](std::int32_t) { return prefix[lastValue]; }); break;
+        case Source::suffix: fill(from, to, [&](std::int32_t m) { return suffix[m - start]; }); break;
+        case Source::suffixAndPrefix:
+            fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[m - reach]); });
+            break;
+        case Source::suffixAndLastPrefix:
+            fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[lastValue]); });
+            break;
+        }
+    });
+}
+
+#ifdef MIROKEL_AVX2_KERNELS
+
+namespace {
+
+// row[k] = min(a[k] or aValue, b[k] or bValue) + costs[k] (wrapping) for k < count, sixteen
+// at a time and the rest under a mask.
+template <bool ArrayA, bool ArrayB>
+MIROKEL_AVX512_TARGET void addMinimaAvx512(std::int32_t* row, const std::int32_t* costs, std::int32_t count,
+                                           const std::int32_t* a, std::int32_t aValue, const std::int32_t* b,
+                                           std::int32_t bValue)
+{
+    const __m512i aConstant = _mm512_set1_epi32(aValue);
+    const __m512i bConstant = _mm512_set1_epi32(bValue);
+    std::int32_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512i fromA = ArrayA ? _mm512_loadu_si512(a + k) : aConstant;
+        const __m512i fromB = ArrayB ? _mm512_loadu_si512(b + k) : bConstant;
+        _mm512_storeu_si512(row + k, _mm512_add_epi32(_mm512_min_epi32(fromA, fromB), _mm512_loadu_si512(costs + k)));
+    }
+    if (k < count) {
+        const auto lanes = static_cast<__mmask16>((1u << (count - k)) - 1);
+        const __m512i fromA = ArrayA ? _mm512_maskz_loadu_epi32(lanes, a + k) : aConstant;
+        const __m512i fromB = ArrayB ? _mm512_maskz_loadu_epi32(lanes, b + k) : bConstant;
+        _mm512_mask_storeu_epi32(
+            row + k, lanes,
+            _mm512_add_epi32(_mm512_min_epi32(fromA, fromB), _mm512_maskz_loadu_epi32(lanes, costs + k)));
+    }
+}
+
+} // namespace
+
+// The segments of addTo, each one pass of sixteen lanes: a window's minimum is the lesser
+// of an array's value (or a constant) and another array's value (or a constant).
+MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, std::int32_t* row, std::int32_t low,
+                                                     std::int32_t high) const
+{
+    const std::int32_t reach = tmin + first;
+    const std::int32_t start = tmax + first;
+    const std::int32_t lastValue = count - 1;
+    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+        const std::int32_t length = to - from + 1;
+        std::int32_t* out = row + (from - low);
+        const std::int32_t* own = costs + from;
+        switch (source) {
+        case Source::ceiling:
+            addMinimaAvx512<false, false>(out, own, length, nullptr, ceiling, nullptr, ceiling);
+            break;
+        case Source::prefix:
+            addMinimaAvx512<true, false>(out, own, length, prefix + (from - reach), 0, nullptr, INT32_MAX);
+            break;
+        case Source::lastPrefix:
+            addMinimaAvx512<false, false>(out, own, length, nullptr, prefix[lastValue], nullptr, INT32_MAX);
+            break;
+        case Source::suffix:
+            addMinimaAvx512<true, false>(out, own, length, suffix + (from - start), 0, nullptr, INT32_MAX);
+            break;
+        case Source::suffixAndPrefix:
+            addMinimaAvx512<true, true>(out, own, length, suffix + (from - start), 0, prefix + (from - reach), 0);
+            break;
+        case Source::suffixAndLastPrefix:
+            addMinimaAvx512<true, false>(out, own, length, suffix + (from - start), 0, nullptr, prefix[lastValue]);
+            break;
+        }
+    });
+}
+
+#endif
 
 } // namespace mirokel

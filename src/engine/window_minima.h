@@ -30,9 +30,16 @@ public:
     void addTo(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 
 private:
+    // Where the minimum of a segment's windows comes from.
+    enum class Source { ceiling, prefix, lastPrefix, suffix, suffixAndPrefix, suffixAndLastPrefix };
+    template <class Visit>
+    void forEachSegment(std::int32_t low, std::int32_t high, Visit&& visit) const;
+
     void block(const std::int32_t* from, std::int32_t start, std::int32_t length);
 #ifdef MIROKEL_AVX2_KERNELS
     void blockAvx2(const std::int32_t* from, std::int32_t start, std::int32_t length);
+    void blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length);
+    void addToAvx512(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 #endif
 
     std::int32_t* prefix; // minimum from the block's start up to here

@@ -1,10 +1,11 @@
 // Every kernel on every kernel set this processor runs against the plain one: the pass of
-// accumulated costs (also against a direct window search), the prefix
-// rows and best parts of a chunk, the window minima, and the noise runs, over widths and
+// accumulated costs (also against a direct window search), the prefix rows and best parts
+// of a chunk, the match tables, the window minima, and the noise runs, over widths and
 // offsets that cross every vector and block boundary, with random values, values at the
 // limits of their type, and ties.
 #include "engine/best_parts.h"
 #include "engine/etalon_match.h"
+#include "engine/known_count_ranges.h"
 #include "engine/prefix_rows.h"
 #include "engine/search_costs.h"
 #include "engine/unknown_count_pass.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -218,6 +220,93 @@ TEST(Kernels, PrefixRowsAndBestPartsEqualThePlainOnes)
     }
 }
 
+// Four etalons of n samples matched against a series: the table of every listed etalon
+// and the table of the best listed etalon over a range of positions. The list repeats
+// etalons, as the simulation's lists do, and two etalons have the same samples; one
+// etalon holds a large sample (too large for
+// the AVX-512 sweep, whose doubled samples must fit 16 bits) and, with n = 45 and a low
+// saved energy, parts start at more samples than the sweep keeps, so that the sweep's
+// fallbacks take turns with it; the list without that etalon is swept whole, and a list
+// of one etalon repeated fills the best match as that etalon's own row.
+struct MatchBench {
+    MatchBench(Values kind, std::int32_t n, std::int32_t width, std::int32_t offset, std::uint16_t procEnergy,
+               std::vector<std::uint16_t> inUse, std::mt19937& random)
+        : n(n), first(offset), last(offset + width - 1), list(std::move(inUse))
+    {
+        series = valuesOf<std::int16_t>(kind, static_cast<std::size_t>(offset + width + n - 1), -8000, 8000, random);
+        for (std::size_t k = 0; k < etalons.size(); ++k) {
+            samples[k] = valuesOf<std::int16_t>(kind == Values::ties ? Values::random : kind,
+                                                static_cast<std::size_t>(n), -1000, 1000, random);
+            etalons[k].wMaxLength = etalons[k].wLength = static_cast<std::uint16_t>(n);
+            etalons[k].wNumber = static_cast<std::uint16_t>(k + 1);
+            etalons[k].lpData = samples[k].data();
+        }
+        samples[2][static_cast<std::size_t>(n) / 2] = 20000;
+        samples[3] = samples[0]; // equal costs everywhere: the earlier listed etalon wins
+        const auto count = static_cast<std::uint16_t>(list.size());
+        const auto length = static_cast<std::uint16_t>(n);
+        const std::int32_t positions = offset + width;
+        EtalonMatchers::reserve(block, count, length);
+        MatchTable::reserve(block, count, positions);
+        MatchTable::reserve(block, count, positions);
+        EXPECT_TRUE(block.allocate());
+        matchers.prepare(block, etalons, count, list.data(), length, procEnergy, series.data(),
+                         static_cast<std::int32_t>(series.size()));
+        each.prepare(block, count, positions);
+        best.prepare(block, count, positions);
+    }
+
+    // The match of every listed etalon, then the best one, at every position of the range.
+    std::vector<std::int32_t> tables()
+    {
+        each.fillRange(matchers, first, last);
+        best.fillCombinedRange(matchers, first, last);
+        std::vector<std::int32_t> out;
+        auto add = [&](const MatchTable& table, std::uint16_t row) {
+            for (std::int32_t m = first; m <= last; ++m) {
+                const Match match = table.at(row, m);
+                out.insert(out.end(), {match.cost, match.slot, match.cutStart, match.cutEnd});
+            }
+        };
+        for (std::uint16_t r = 0; r < list.size(); ++r) add(each, r);
+        add(best, 0);
+        return out;
+    }
+
+    std::int32_t n, first, last;
+    std::vector<std::uint16_t> list;
+    std::vector<std::int16_t> series;
+    std::array<std::vector<std::int16_t>, 4> samples;
+    std::array<PulseHeader, 4> etalons{};
+    WorkBlock block;
+    EtalonMatchers matchers;
+    MatchTable each, best;
+};
+
+TEST(Kernels, MatchTablesEqualThePlainOnes)
+{
+    std::mt19937 random(20261217);
+    for (const Values kind : allValues) {
+        for (const std::int32_t n : {20, 45}) {
+            for (const std::uint16_t procEnergy : {100, 75, 30, 0}) {
+                for (const std::int32_t width : widths) {
+                    for (const std::int32_t offset : offsets) {
+                        for (const auto& list : {std::vector<std::uint16_t>{2, 1, 2, 4, 1, 4},
+                                                 std::vector<std::uint16_t>{3, 1, 2, 3, 4, 1},
+                                                 std::vector<std::uint16_t>{4, 4}}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << nameOf(kind) << ", n " << n << ", energy " << procEnergy << ", width "
+                                         << width << ", offset " << offset << ", list from " << list[0]);
+                            MatchBench bench(kind, n, width, offset, procEnergy, list, random);
+                            expectEverySetGivesThePlainResult([&] { return bench.tables(); });
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Kernels, WindowMinimaEqualThePlainOnes)
 {
     std::mt19937 random(20261214);
@@ -232,12 +321,64 @@ TEST(Kernels, WindowMinimaEqualThePlainOnes)
                     valuesOf<std::int32_t>(kind, static_cast<std::size_t>(size), INT32_MIN, INT32_MAX, random);
                 const std::int32_t tmin = 1 + offset;
                 const std::int32_t tmax = tmin + width - 1;
+                // Every position over every value, a range of positions past both ends of a
+                // shorter run of values, whose windows start and end outside it, and a run
+                // shorter than a window.
                 expectEverySetGivesThePlainResult([&] {
                     std::vector<std::int32_t> prefix(values.size()), suffix(values.size()), row(values.size(), 0);
                     WindowMinima window(prefix.data(), suffix.data());
                     window.prepare(values.data() + offset, offset, size - 1, 0, size - 1, tmin, tmax, INT32_MAX - offset);
                     window.addTo(costs.data(), row.data(), 0, size - 1);
+                    window.prepare(values.data(), width / 2, size - width - 20, width / 3, size - 7, tmin, tmax,
+                                   INT32_MAX - offset);
+                    window.addTo(costs.data(), row.data(), width / 3, size - 7);
+                    window.prepare(values.data(), 5, 5 + width / 2, 0, size - 1, tmin, tmax, INT32_MAX);
+                    window.addTo(costs.data(), row.data(), 0, size - 1);
                     return row;
+                });
+            }
+        }
+    }
+}
+
+// The end of a known-count chain and its retrace: the first lowest value below the
+// sentinels in every range and window, over rows of few distinct values (ties), of values
+// at and near the sentinels, and of random ones, with ranges of every width.
+TEST(Kernels, KnownCountEndsAndRetracesEqualThePlainOnes)
+{
+    std::mt19937 random(20261218);
+    constexpr std::int32_t pulses = 6;
+    constexpr std::int32_t size = 700;
+    for (const Values kind : allValues) {
+        for (const std::int32_t width : widths) {
+            for (const std::int32_t offset : offsets) {
+                SCOPED_TRACE(testing::Message() << nameOf(kind) << ", range " << width << ", offset " << offset);
+                std::vector<std::vector<std::int32_t>> values;
+                for (std::int32_t j = 0; j < pulses; ++j) {
+                    values.push_back(valuesOf<std::int32_t>(kind, size, -50, 50, random));
+                    // Some values at the sentinels: never a predecessor or an end.
+                    for (std::int32_t k = 0; k < size; k += 7 + j) values.back()[k] = k % 2 == 0 ? 999'999 : 9'999'999;
+                }
+                std::vector<std::int32_t> low(pulses), high(pulses);
+                for (std::int32_t j = 0; j < pulses; ++j) {
+                    low[j] = offset + j * 40;
+                    high[j] = std::min(size - 1, low[j] + width - 1);
+                }
+                const PulseRanges ranges{low.data(), high.data(), low.front(), high.back()};
+                expectEverySetGivesThePlainResult([&] {
+                    std::vector<std::int32_t*> rows;
+                    for (std::vector<std::int32_t>& row : values) rows.push_back(row.data());
+                    std::vector<std::int16_t> chain(4 * pulses);
+                    ChainBuffer buffer{chain.data(), chain.data() + pulses, chain.data() + 2 * pulses,
+                                       chain.data() + 3 * pulses, pulses};
+                    std::int32_t measure = 0;
+                    const std::int32_t end = findKnownCountEnd(ranges, pulses, rows.data(), measure);
+                    std::vector<std::int32_t> out{end, measure};
+                    for (std::int32_t last = low.back(); last <= high.back(); last += 5) {
+                        out.push_back(retraceKnownCount(ranges, pulses, last, 20, 20 + width, rows.data(), buffer));
+                        out.insert(out.end(), buffer.positions, buffer.positions + pulses);
+                    }
+                    return out;
                 });
             }
         }

@@ -1,0 +1,13 @@
+// The first position of the lowest value of a run below a ceiling: the ends and the
+// predecessors of the chain searches, which keep the first of equal values.
+#pragma once
+
+#include <cstdint>
+
+namespace mirokel {
+
+// The first position of the lowest value of values[from … to] below `ceiling`, or −1 when
+// none is below it (or the run is empty).
+std::int32_t firstMinimumBelow(const std::int32_t* values, std::int32_t from, std::int32_t to, std::int32_t ceiling);
+
+} // namespace mirokel
