@@ -160,10 +160,10 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
     constexpr std::uint16_t most = 8;
     for (std::uint16_t d = 0; d < distinctCount;) {
         const std::uint16_t r = firstListed[d];
-        const Match whole{0, matchers[d].slot, 0, static_cast<std::int16_t>(n - 1)};
-        const bool oneShape = !matchers[d].anyPart && table.takeShape(r, whole);
-        if (!oneShape) table.writeShapes(r);
         if (!sweepsWhole(d)) {
+            // Every path writes slots and cuts; an etalon without parts still gives its
+            // row one shape, so that a later sweep may leave them out.
+            if (matchers[d].anyPart || !table.takeShape(r, wholeShape(d))) table.writeShapes(r);
             matchRange(r, first, last, table.row(r));
             ++d;
             continue;
@@ -173,9 +173,7 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
         std::uint16_t end = d;
         for (; end < distinctCount && end - d < most && sweepsWhole(end); ++end) {
             const std::uint16_t row = firstListed[end];
-            const Match shape{0, matchers[end].slot, 0, static_cast<std::int16_t>(n - 1)};
-            costsOnly[end - d] = end == d ? oneShape : table.takeShape(row, shape);
-            if (!costsOnly[end - d]) table.writeShapes(row);
+            costsOnly[end - d] = table.takeShape(row, wholeShape(end));
             outs[end - d] = table.row(row);
         }
         sweepWholeMatches(sweepList + d, end - d, n, x, first, last, outs, costsOnly);
