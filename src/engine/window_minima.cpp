@@ -180,9 +180,8 @@ void WindowMinima::block(const std::int32_t* from, std::int32_t start, std::int3
 }
 
 // The positions split into segments where each window is found the same way, so that
-// each segment is one plain loop: visit(from, to, source) for each in ascending order.
-template <class Visit>
-void WindowMinima::forEachSegment(std::int32_t low, std::int32_t high, Visit&& visit) const
+// each segment is one plain loop.
+std::int32_t WindowMinima::segments(std::int32_t low, std::int32_t high, std::array<Segment, 6>& out) const
 {
     const std::int32_t reach = tmin + first; // window end relative to first: m − reach
     const std::int32_t start = tmax + first; // window start relative to first: m − start
@@ -197,26 +196,28 @@ void WindowMinima::forEachSegment(std::int32_t low, std::int32_t high, Visit&& v
     std::sort(bounds.begin(), bounds.end());
     const std::int32_t lastValue = count - 1;
     std::int32_t from = low;
+    std::int32_t found = 0;
     for (const std::int32_t bound : bounds) {
         const std::int32_t to = std::min(bound, high + 1) - 1;
         if (from > to) continue;
         const std::int32_t a = from - start;
         const std::int32_t b = from - reach;
         const bool endCut = b > lastValue;
+        Source source = Source::suffixAndLastPrefix;
         if (count == 0 || b < 0 || a >= count)
-            visit(from, to, Source::ceiling);
+            source = Source::ceiling;
         else if (a < 0 && !endCut)
-            visit(from, to, Source::prefix);
+            source = Source::prefix;
         else if (a < 0)
-            visit(from, to, Source::lastPrefix);
+            source = Source::lastPrefix;
         else if (a >= lastBlock)
-            visit(from, to, Source::suffix);
+            source = Source::suffix;
         else if (!endCut)
-            visit(from, to, Source::suffixAndPrefix);
-        else
-            visit(from, to, Source::suffixAndLastPrefix);
+            source = Source::suffixAndPrefix;
+        out[static_cast<std::size_t>(found++)] = {from, to, source};
         from = to + 1;
     }
+    return found;
 }
 
 MIROKEL_VECTOR_CLONES
@@ -234,7 +235,10 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
     const std::int32_t reach = tmin + first;
     const std::int32_t start = tmax + first;
     const std::int32_t lastValue = count - 1;
-    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+    std::array<Segment, 6> parts;
+    const std::int32_t found = segments(low, high, parts);
+    for (std::int32_t k = 0; k < found; ++k) {
+        const auto [from, to, source] = parts[static_cast<std::size_t>(k)];
         switch (source) {
         case Source::ceiling: fill(from, to, [&](std::int32_t) { return ceiling; }); break;
         case Source::prefix: fill(from, to, [&](std::int32_t m) { return prefix[m - reach]; }); break;
@@ -247,7 +251,7 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
             fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[lastValue]); });
             break;
         }
-    });
+    }
 }
 
 #ifdef MIROKEL_AVX2_KERNELS
@@ -289,7 +293,10 @@ MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, 
     const std::int32_t reach = tmin + first;
     const std::int32_t start = tmax + first;
     const std::int32_t lastValue = count - 1;
-    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+    std::array<Segment, 6> parts;
+    const std::int32_t found = segments(low, high, parts);
+    for (std::int32_t k = 0; k < found; ++k) {
+        const auto [from, to, source] = parts[static_cast<std::size_t>(k)];
         const std::int32_t length = to - from + 1;
         std::int32_t* out = row + from;
         const std::int32_t* own = costs + from;
@@ -313,7 +320,7 @@ MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, 
             addMinimaAvx512<true, false>(out, own, length, suffix + (from - start), 0, nullptr, prefix[lastValue]);
             break;
         }
-    });
+    }
 }
 
 #endif
