@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::int64_t int32Limit = INT32_MAX;
 
+// The largest |x[i]| of a series.
+MIROKEL_VECTOR_CLONES
+std::int32_t largestMagnitude(const std::int16_t* x, std::int32_t size)
+{
+    std::int32_t largest = 0;
+    for (std::int32_t i = 0; i < size; ++i) largest = std::max(largest, std::abs(std::int32_t{x[i]}));
+    return largest;
+}
+
 } // namespace
 
 void EtalonMatchers::reserve(WorkBlock& block, std::uint16_t listCount, std::uint16_t n)
@@ -50,10 +59,12 @@ void EtalonMatchers::prepare(WorkBlock& block, std::span<const PulseHeader> alph
     firstListed = block.take<std::uint16_t>(count);
     zeros = block.take<std::int16_t>(length);
     prefix = block.take<std::int64_t>(length + 1u);
+    // A chunk's arrays are written before they are read: the prefix rows and the correlation
+    // by the rows' pass, the minima and best parts by the search of parts, which alone
+    // reads them.
     chunkPrefix = block.takeScratch<std::int32_t>((length + 1u) * chunkWidth);
-    takeArrays(block, *this, chunkArrays, chunkWidth);
-    maxAbsSample = 0;
-    for (std::int32_t i = 0; i < seriesSize; ++i) maxAbsSample = std::max(maxAbsSample, std::abs(std::int32_t{x[i]}));
+    takeScratchArrays(block, *this, chunkArrays, chunkWidth);
+    maxAbsSample = largestMagnitude(x, seriesSize);
     distinctCount = 0;
     for (std::uint16_t i = 0; i < count; ++i) {
         const auto slot = static_cast<std::int16_t>(list[i] - 1);

@@ -193,7 +193,15 @@ std::int32_t WindowMinima::segments(std::int32_t low, std::int32_t high, std::ar
         reach + count,     // from here its end is cut to the last value
         high + 1,
     };
-    std::sort(bounds.begin(), bounds.end());
+    // Sorted by a fixed network of exchanges: no branches to mispredict.
+    constexpr std::array<std::array<std::size_t, 2>, 12> exchanges{{
+        {0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3}, {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4},
+    }};
+    for (const auto& [a, b] : exchanges) {
+        const std::int32_t lower = std::min(bounds[a], bounds[b]);
+        bounds[b] = std::max(bounds[a], bounds[b]);
+        bounds[a] = lower;
+    }
     const std::int32_t lastValue = count - 1;
     std::int32_t from = low;
     std::int32_t found = 0;
