@@ -25,12 +25,19 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
 #ifdef MIROKEL_AVX2_KERNELS
     const bool avx2 = avx2Kernels();
     const bool avx512 = avx512Kernels();
+    // The minima addTo reads: from the block's start at the window ends m − tmin (a window
+    // that ends past the last value reads the last one), to the block's end at the window
+    // starts m − tmax, for m in low … high (relative to first).
+    const std::int32_t prefixLow = std::min(low - tmin - first, count - 1), prefixHigh = high - tmin - first;
+    const std::int32_t suffixLow = low - tmax - first, suffixHigh = high - tmax - first;
 #endif
     for (std::int32_t start = 0; start < count; start += width) {
         const std::int32_t length = std::min(width, count - start);
 #ifdef MIROKEL_AVX2_KERNELS
         if (avx512) {
-            blockAvx512(from, start, length);
+            const std::int32_t end = start + length - 1;
+            blockAvx512(from, start, length, start <= prefixHigh && end >= prefixLow,
+                        start <= suffixHigh && end >= suffixLow);
             continue;
         }
         if (avx2) {
@@ -117,7 +124,8 @@ MIROKEL_AVX512_TARGET inline __m512i backwards(__m512i v, __m512i top)
 // scans shift in the ceiling with one lane alignment per step, and the values a block
 // leaves over at its end (forwards) or start (backwards) go through the same steps with
 // the missing lanes at the ceiling.
-MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length)
+MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length,
+                                                     bool prefixes, bool suffixes)
 {
     const __m512i top = _mm512_set1_epi32(ceiling);
     const __m512i lastLane = _mm512_set1_epi32(15);
@@ -125,16 +133,17 @@ MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, s
     const std::int32_t end = start + length;
     __m512i carry = top;
     std::int32_t i = start;
-    for (; i + 16 <= end; i += 16) {
+    for (; prefixes && i + 16 <= end; i += 16) {
         const __m512i scanned = forwards(_mm512_loadu_si512(from + i), top);
         _mm512_storeu_si512(prefix + i, _mm512_min_epi32(scanned, carry));
         carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(lastLane, scanned));
     }
-    if (i < end) {
+    if (prefixes && i < end) {
         const auto lanes = static_cast<__mmask16>((1u << (end - i)) - 1);
         const __m512i scanned = forwards(_mm512_mask_loadu_epi32(top, lanes, from + i), top);
         _mm512_mask_storeu_epi32(prefix + i, lanes, _mm512_min_epi32(scanned, carry));
     }
+    if (!suffixes) return;
     carry = top;
     i = end;
     for (; i - 16 >= start; i -= 16) {
