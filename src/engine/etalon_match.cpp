@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::int64_t int32Limit = INT32_MAX;
 
+// The largest |x[i]| of a series.
+MIROKEL_VECTOR_CLONES
+std::int32_t largestMagnitude(const std::int16_t* x, std::int32_t size)
+{
+    std::int32_t largest = 0;
+    for (std::int32_t i = 0; i < size; ++i) largest = std::max(largest, std::abs(std::int32_t{x[i]}));
+    return largest;
+}
+
 } // namespace
 
 void EtalonMatchers::reserve(WorkBlock& block, std::uint16_t listCount, std::uint16_t n)
@@ -50,10 +59,12 @@ void EtalonMatchers::prepare(WorkBlock& block, std::span<const PulseHeader> alph
     firstListed = block.take<std::uint16_t>(count);
     zeros = block.take<std::int16_t>(length);
     prefix = block.take<std::int64_t>(length + 1u);
+    // A chunk's arrays are written before they are read: the prefix rows and the correlation
+    // by the rows' pass, the minima and best parts by the search of parts, which alone
+    // reads them.
     chunkPrefix = block.takeScratch<std::int32_t>((length + 1u) * chunkWidth);
-    takeArrays(block, *this, chunkArrays, chunkWidth);
-    maxAbsSample = 0;
-    for (std::int32_t i = 0; i < seriesSize; ++i) maxAbsSample = std::max(maxAbsSample, std::abs(std::int32_t{x[i]}));
+    takeScratchArrays(block, *this, chunkArrays, chunkWidth);
+    maxAbsSample = largestMagnitude(x, seriesSize);
     distinctCount = 0;
     for (std::uint16_t i = 0; i < count; ++i) {
         const auto slot = static_cast<std::int16_t>(list[i] - 1);
@@ -160,10 +171,10 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
     constexpr std::uint16_t most = 8;
     for (std::uint16_t d = 0; d < distinctCount;) {
         const std::uint16_t r = firstListed[d];
-        const Match whole{0, matchers[d].slot, 0, static_cast<std::int16_t>(n - 1)};
-        const bool oneShape = !matchers[d].anyPart && table.takeShape(r, whole);
-        if (!oneShape) table.writeShapes(r);
         if (!sweepsWhole(d)) {
+            // Every path writes slots and cuts; an etalon without parts still gives its
+            // row one shape, so that a later sweep may leave them out.
+            if (matchers[d].anyPart || !table.takeShape(r, wholeShape(d))) table.writeShapes(r);
             matchRange(r, first, last, table.row(r));
             ++d;
             continue;
@@ -173,9 +184,7 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
         std::uint16_t end = d;
         for (; end < distinctCount && end - d < most && sweepsWhole(end); ++end) {
             const std::uint16_t row = firstListed[end];
-            const Match shape{0, matchers[end].slot, 0, static_cast<std::int16_t>(n - 1)};
-            costsOnly[end - d] = end == d ? oneShape : table.takeShape(row, shape);
-            if (!costsOnly[end - d]) table.writeShapes(row);
+            costsOnly[end - d] = table.takeShape(row, wholeShape(end));
             outs[end - d] = table.row(row);
         }
         sweepWholeMatches(sweepList + d, end - d, n, x, first, last, outs, costsOnly);

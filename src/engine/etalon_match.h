@@ -103,6 +103,8 @@ private:
     bool sweepsAll(std::uint16_t from, std::uint16_t to) const;
     // Whether the AVX-512 sweep of whole etalons matches distinct etalon d.
     bool sweepsWhole(std::uint16_t d) const { return !matchers[d].anyPart && sweepsAll(d, d + 1); }
+    // The slot and cut of every match of distinct etalon d matched whole.
+    Match wholeShape(std::uint16_t d) const { return {0, matchers[d].slot, 0, static_cast<std::int16_t>(n - 1)}; }
 
     EtalonMatcher* matchers = nullptr;         // [distinctCount]
     const EtalonMatcher** sweepList = nullptr; // [distinctCount] the matchers in order, for the sweep
@@ -166,8 +168,8 @@ public:
     }
 
     // Lets row r take entries of the shape (slot and cut) of `shape` by their costs alone;
-    // false when the row holds entries of another shape, whose slots and cuts must then be
-    // written too.
+    // false when the row holds entries of another shape: it then has every slot and cut
+    // written, and the new entries must write theirs too.
     bool takeShape(std::uint16_t r, const Match& shape);
     // Row r has every slot and cut written, from now on.
     void writeShapes(std::uint16_t r);

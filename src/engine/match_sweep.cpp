@@ -1,6 +1,7 @@
-// The AVX-512 sweep of the matches: two blocks of 32 positions at a time, the etalons in
-// list order, each sweep's result folded into the blocks' best match in registers and
-// stored once.
+// The AVX-512 sweep of the matches. A list's best match: two blocks of 32 positions at a
+// time, the etalons in list order, each one's result folded into the blocks' best match in
+// registers and stored once. Whole etalons: one block at a time, up to eight etalons on
+// shared series loads, each into its own row.
 #include "engine/match_sweep.h"
 
 #include "platform/vector_clones.h"

@@ -26,12 +26,19 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
 #ifdef MIROKEL_AVX2_KERNELS
     const bool avx2 = avx2Kernels();
     const bool avx512 = avx512Kernels();
+    // The minima addTo reads: from the block's start at the window ends m − tmin (a window
+    // that ends past the last value reads the last one), to the block's end at the window
+    // starts m − tmax, for m in low … high (relative to first).
+    const std::int32_t prefixLow = std::min(low - tmin - first, count - 1), prefixHigh = high - tmin - first;
+    const std::int32_t suffixLow = low - tmax - first, suffixHigh = high - tmax - first;
 #endif
     for (std::int32_t start = 0; start < count; start += width) {
         const std::int32_t length = std::min(width, count - start);
 #ifdef MIROKEL_AVX2_KERNELS
         if (avx512) {
-            blockAvx512(from, start, length);
+            const std::int32_t end = start + length - 1;
+            blockAvx512(from, start, length, start <= prefixHigh && end >= prefixLow,
+                        start <= suffixHigh && end >= suffixLow);
             continue;
         }
         if (avx2) {
@@ -118,7 +125,8 @@ MIROKEL_AVX512_TARGET inline __m512i backwards(__m512i v, __m512i top)
 // scans shift in the ceiling with one lane alignment per step, and the values a block
 // leaves over at its end (forwards) or start (backwards) go through the same steps with
 // the missing lanes at the ceiling.
-MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length)
+MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length,
+                                                     bool prefixes, bool suffixes)
 {
     const __m512i top = _mm512_set1_epi32(ceiling);
     const __m512i lastLane = _mm512_set1_epi32(15);
@@ -126,16 +134,17 @@ MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, s
     const std::int32_t end = start + length;
     __m512i carry = top;
     std::int32_t i = start;
-    for (; i + 16 <= end; i += 16) {
+    for (; prefixes && i + 16 <= end; i += 16) {
         const __m512i scanned = forwards(_mm512_loadu_si512(from + i), top);
         _mm512_storeu_si512(prefix + i, _mm512_min_epi32(scanned, carry));
         carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(lastLane, scanned));
     }
-    if (i < end) {
+    if (prefixes && i < end) {
         const auto lanes = static_cast<__mmask16>((1u << (end - i)) - 1);
         const __m512i scanned = forwards(_mm512_mask_loadu_epi32(top, lanes, from + i), top);
         _mm512_mask_storeu_epi32(prefix + i, lanes, _mm512_min_epi32(scanned, carry));
     }
+    if (!suffixes) return;
     carry = top;
     i = end;
     for (; i - 16 >= start; i -= 16) {
@@ -181,9 +190,8 @@ void WindowMinima::block(const std::int32_t* from, std::int32_t start, std::int3
 }
 
 // The positions split into segments where each window is found the same way, so that
-// each segment is one plain loop: visit(from, to, source) for each in ascending order.
-template <class Visit>
-void WindowMinima::forEachSegment(std::int32_t low, std::int32_t high, Visit&& visit) const
+// each segment is one plain loop.
+std::int32_t WindowMinima::segments(std::int32_t low, std::int32_t high, std::array<Segment, 6>& out) const
 {
     const std::int32_t reach = tmin + first; // window end relative to first: m − reach
     const std::int32_t start = tmax + first; // window start relative to first: m − start
@@ -195,29 +203,39 @@ void WindowMinima::forEachSegment(std::int32_t low, std::int32_t high, Visit&& v
         reach + count,     // from here its end is cut to the last value
         high + 1,
     };
-    std::sort(bounds.begin(), bounds.end());
+    // Sorted by a fixed network of exchanges: no branches to mispredict.
+    constexpr std::array<std::array<std::size_t, 2>, 12> exchanges{{
+        {0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3}, {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4},
+    }};
+    for (const auto& [a, b] : exchanges) {
+        const std::int32_t lower = std::min(bounds[a], bounds[b]);
+        bounds[b] = std::max(bounds[a], bounds[b]);
+        bounds[a] = lower;
+    }
     const std::int32_t lastValue = count - 1;
     std::int32_t from = low;
+    std::int32_t found = 0;
     for (const std::int32_t bound : bounds) {
         const std::int32_t to = std::min(bound, high + 1) - 1;
         if (from > to) continue;
         const std::int32_t a = from - start;
         const std::int32_t b = from - reach;
         const bool endCut = b > lastValue;
+        Source source = Source::suffixAndLastPrefix;
         if (count == 0 || b < 0 || a >= count)
-            visit(from, to, Source::ceiling);
+            source = Source::ceiling;
         else if (a < 0 && !endCut)
-            visit(from, to, Source::prefix);
+            source = Source::prefix;
         else if (a < 0)
-            visit(from, to, Source::lastPrefix);
+            source = Source::lastPrefix;
         else if (a >= lastBlock)
-            visit(from, to, Source::suffix);
+            source = Source::suffix;
         else if (!endCut)
-            visit(from, to, Source::suffixAndPrefix);
-        else
-            visit(from, to, Source::suffixAndLastPrefix);
+            source = Source::suffixAndPrefix;
+        out[static_cast<std::size_t>(found++)] = {from, to, source};
         from = to + 1;
     }
+    return found;
 }
 
 MIROKEL_VECTOR_CLONES
@@ -235,7 +253,10 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
     const std::int32_t reach = tmin + first;
     const std::int32_t start = tmax + first;
     const std::int32_t lastValue = count - 1;
-    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+    std::array<Segment, 6> parts;
+    const std::int32_t found = segments(low, high, parts);
+    for (std::int32_t k = 0; k < found; ++k) {
+        const auto [from, to, source] = parts[static_cast<std::size_t>(k)];
         switch (source) {
         case Source::ceiling: fill(from, to, [&](std::int32_t) { return ceiling; }); break;
         case Source::prefix: fill(from, to, [&](std::int32_t m) { return prefix[m - reach]; }); break;
@@ -248,7 +269,7 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
             fill(from, to, [&](std::int32_t m) { return std::min(suffix[m - start], prefix[lastValue]); });
             break;
         }
-    });
+    }
 }
 
 #ifdef MIROKEL_AVX2_KERNELS
@@ -290,7 +311,10 @@ MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, 
     const std::int32_t reach = tmin + first;
     const std::int32_t start = tmax + first;
     const std::int32_t lastValue = count - 1;
-    forEachSegment(low, high, [&](std::int32_t from, std::int32_t to, Source source) {
+    std::array<Segment, 6> parts;
+    const std::int32_t found = segments(low, high, parts);
+    for (std::int32_t k = 0; k < found; ++k) {
+        const auto [from, to, source] = parts[static_cast<std::size_t>(k)];
         const std::int32_t length = to - from + 1;
         std::int32_t* out = row + (from - low);
         const std::int32_t* own = costs + from;
@@ -314,7 +338,7 @@ MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, 
             addMinimaAvx512<true, false>(out, own, length, suffix + (from - start), 0, nullptr, prefix[lastValue]);
             break;
         }
-    });
+    }
 }
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "platform/vector_clones.h"
 
+#include <array>
 #include <cstdint>
 
 namespace mirokel {
@@ -32,13 +33,20 @@ public:
 private:
     // Where the minimum of a segment's windows comes from.
     enum class Source { ceiling, prefix, lastPrefix, suffix, suffixAndPrefix, suffixAndLastPrefix };
-    template <class Visit>
-    void forEachSegment(std::int32_t low, std::int32_t high, Visit&& visit) const;
+    // Positions from … to whose windows are found the same way.
+    struct Segment {
+        std::int32_t from;
+        std::int32_t to;
+        Source source;
+    };
+    // The segments of low … high in ascending order; their number.
+    std::int32_t segments(std::int32_t low, std::int32_t high, std::array<Segment, 6>& out) const;
 
     void block(const std::int32_t* from, std::int32_t start, std::int32_t length);
 #ifdef MIROKEL_AVX2_KERNELS
     void blockAvx2(const std::int32_t* from, std::int32_t start, std::int32_t length);
-    void blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length);
+    void blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length, bool prefixes,
+                     bool suffixes);
     void addToAvx512(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
 #endif
 
