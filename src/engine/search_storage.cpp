@@ -176,15 +176,27 @@ const char* KnownCountStorage::allocate(const SeriesHeader& s, std::uint16_t mat
     return nullptr;
 }
 
-bool searchKnownCount(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf, std::int32_t tmin,
-                      std::int32_t tmax, std::int32_t& measure)
+std::int32_t findKnownCountChainEnd(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf,
+                                    std::int32_t tmin, std::int32_t tmax, std::int32_t& measure)
 {
     WindowMinima window(st.windowPrefix, st.windowSuffix);
     accumulateKnownCount(st.ranges, pulses, st.matches, rowOf, tmin, tmax, st.rows, window);
-    const std::int32_t end = findKnownCountEnd(st.ranges, pulses, st.rows, measure);
-    if (end < 0 || !retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;
+    return findKnownCountEnd(st.ranges, pulses, st.rows, measure);
+}
+
+bool retraceKnownCountChain(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf, std::int32_t end,
+                            std::int32_t tmin, std::int32_t tmax)
+{
+    if (!retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;
     st.chain.describe(st.matches, rowOf);
     return true;
+}
+
+bool searchKnownCount(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf, std::int32_t tmin,
+                      std::int32_t tmax, std::int32_t& measure)
+{
+    const std::int32_t end = findKnownCountChainEnd(st, pulses, rowOf, tmin, tmax, measure);
+    return end >= 0 && retraceKnownCountChain(st, pulses, rowOf, end, tmin, tmax);
 }
 
 } // namespace mirokel

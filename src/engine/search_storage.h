@@ -127,4 +127,12 @@ private:
 bool searchKnownCount(KnownCountStorage& storage, std::int32_t pulses, const PulseRows& rowOf, std::int32_t tmin,
                       std::int32_t tmax, std::int32_t& measure);
 
+// Its two halves: the accumulated costs and the chain's end (−1 for none, with its
+// measure), then the retrace from that end into storage.chain (false when a pulse has no
+// predecessor).
+std::int32_t findKnownCountChainEnd(KnownCountStorage& storage, std::int32_t pulses, const PulseRows& rowOf,
+                                    std::int32_t tmin, std::int32_t tmax, std::int32_t& measure);
+bool retraceKnownCountChain(KnownCountStorage& storage, std::int32_t pulses, const PulseRows& rowOf,
+                            std::int32_t end, std::int32_t tmin, std::int32_t tmax);
+
 } // namespace mirokel

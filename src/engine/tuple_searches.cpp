@@ -119,13 +119,9 @@ void clearDetectedTuples(SeriesHeader& s, ChainsHeader& header)
 bool searchUsedKnownCount(KnownCountStorage& st, const ChainsHeader& header, std::int32_t best, std::int32_t pulses,
                           const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t& measure)
 {
-    WindowMinima window(st.windowPrefix, st.windowSuffix);
-    accumulateKnownCount(st.ranges, pulses, st.matches, rowOf, tmin, tmax, st.rows, window);
-    const std::int32_t end = findKnownCountEnd(st.ranges, pulses, st.rows, measure);
+    const std::int32_t end = findKnownCountChainEnd(st, pulses, rowOf, tmin, tmax, measure);
     if (end < 0 || (!(measure < best) && !wouldAcceptPretender(header, measure))) return false;
-    if (!retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;
-    st.chain.describe(st.matches, rowOf);
-    return true;
+    return retraceKnownCountChain(st, pulses, rowOf, end, tmin, tmax);
 }
 
 // ---- Unknown pulse count: the layered search --------------------------------------------
