@@ -82,8 +82,7 @@ void accumulateKnownCount(const PulseRanges& r, std::int32_t pulses, const Match
                           const PulseRows& rowOf, std::int32_t tmin, std::int32_t tmax, std::int32_t* const* rows,
                           WindowMinima& window)
 {
-    const std::int32_t* firstCosts = matches.row(rowOf(0)).costs;
-    for (std::int32_t i = 0; i < r.width(0); ++i) rows[0][i] = firstCosts[r.low[0] + i];
+    std::copy_n(matches.row(rowOf(0)).costs + r.low[0], r.width(0), rows[0]);
     for (std::int32_t j = 1; j < pulses; ++j) {
         const std::int32_t* costs = matches.row(rowOf(j)).costs;
         window.prepare(rows[j - 1], r.low[j - 1], r.high[j - 1], r.low[j], r.high[j], tmin, tmax, noPredecessorCost);
