@@ -76,10 +76,18 @@ private:
 class PulsePlacer {
 public:
     PulsePlacer(SeriesHeader& series, std::span<const PulseHeader> alphabet, std::span<const std::uint16_t> sequence,
-                std::int32_t impulseSize, std::int32_t energyLevel, std::int32_t* partialEnergy, RandomStreams& streams)
+                std::int32_t impulseSize, std::int32_t energyLevel, std::int32_t* etalonEnergies, RandomStreams& streams)
         : series(series), alphabet(alphabet), sequence(sequence), length(impulseSize), energyLevel(energyLevel),
-          energy(partialEnergy), streams(streams)
+          energies(etalonEnergies), streams(streams)
     {
+        for (std::size_t slot = 0; slot < alphabet.size(); ++slot) energies[slot * entrySize()] = notWorkedOut;
+    }
+
+    // Room for every etalon's entry: the last start of a kept fragment, then the running
+    // energies 0 … n.
+    static std::size_t energiesSize(std::size_t alphabetSize, std::int32_t impulseSize)
+    {
+        return alphabetSize * (static_cast<std::size_t>(impulseSize) + 2);
     }
 
     void placeAll(std::int32_t seriesSize, std::int32_t pulses, std::int32_t tmin, std::int32_t tmax)
@@ -118,28 +126,47 @@ private:
         return etalon.lpData != nullptr && t < etalon.wLength ? etalon.lpData[t] : 0;
     }
 
+    std::size_t entrySize() const { return static_cast<std::size_t>(length) + 2; }
+
+    // The running energies of the etalon in `slot` and the last start of a fragment that
+    // keeps the saved share, worked out when the etalon is first placed: both depend on
+    // the etalon alone.
+    const std::int32_t* energyOf(std::size_t slot, std::int32_t& lastStart)
+    {
+        std::int32_t* entry = energies + slot * entrySize();
+        std::int32_t* energy = entry + 1;
+        if (entry[0] == notWorkedOut) {
+            const PulseHeader& etalon = alphabet[slot];
+            // The running sum is kept in a register: the stores cannot change it.
+            std::int32_t running = 0;
+            energy[0] = 0;
+            for (std::int32_t j = 0; j < length; ++j) {
+                const std::int32_t h = sampleAt(etalon, j);
+                energy[j + 1] = running = wrapAdd(running, wrapMul(h, h));
+            }
+            const std::int32_t total = energy[length];
+            const std::int32_t threshold = wrapMul(energyLevel, total) / 100;
+            entry[0] = length - 1;
+            for (std::int32_t j = 0; j < length; ++j) {
+                if (wrapSub(total, energy[j + 1]) <= threshold) {
+                    entry[0] = j;
+                    break;
+                }
+            }
+        }
+        lastStart = entry[0];
+        return energy;
+    }
+
     // Keeps a fragment first … last of the etalon that holds more than the saved share of
     // its energy (or reaches its end), and copies it into the pure series at start.
     void placePulse(std::int32_t k, std::int32_t start)
     {
-        const PulseHeader& etalon = alphabet[sequence[static_cast<std::size_t>(k)] - 1u];
-        // The running sum is kept in a register: the stores cannot change it.
-        std::int32_t running = 0;
-        energy[0] = 0;
-        for (std::int32_t j = 0; j < length; ++j) {
-            const std::int32_t h = sampleAt(etalon, j);
-            energy[j + 1] = running = wrapAdd(running, wrapMul(h, h));
-        }
-        const std::int32_t total = energy[length];
-        const std::int32_t threshold = wrapMul(energyLevel, total) / 100;
-
-        std::int32_t j1 = length - 1;
-        for (std::int32_t j = 0; j < length; ++j) {
-            if (wrapSub(total, energy[j + 1]) <= threshold) {
-                j1 = j;
-                break;
-            }
-        }
+        const std::size_t slot = sequence[static_cast<std::size_t>(k)] - 1u;
+        const PulseHeader& etalon = alphabet[slot];
+        std::int32_t j1 = 0;
+        const std::int32_t* energy = energyOf(slot, j1);
+        const std::int32_t threshold = wrapMul(energyLevel, energy[length]) / 100;
         const std::int32_t first = next15(streams.wSeedCutStart) % (j1 + 1);
         std::int32_t j2 = length - 1;
         while (j2 > first && wrapSub(energy[j2], energy[first]) > threshold) --j2;
@@ -158,7 +185,8 @@ private:
     std::span<const std::uint16_t> sequence;
     std::int32_t length;
     std::int32_t energyLevel;
-    std::int32_t* energy;
+    std::int32_t* energies; // an entry of energiesSize for each etalon of the alphabet
+    static constexpr std::int32_t notWorkedOut = INT32_MIN;
     RandomStreams& streams;
 };
 
@@ -292,7 +320,7 @@ std::int32_t makeExtSeries(Window& window, std::uint16_t alphabetSize, std::span
     for (std::uint16_t i = 0; i < alphabetSize; ++i) series.lpPulsesList[i] = &alphabet[i];
     std::fill_n(series.lpPureData, seriesSize, std::int16_t{0});
 
-    auto* partialEnergy = allocateArray<std::int32_t>(std::size_t{impulseSize} + 1);
+    auto* partialEnergy = allocateArray<std::int32_t>(PulsePlacer::energiesSize(alphabet.size(), impulseSize));
     if (partialEnergy == nullptr) {
         showMessage(window, "Нет памяти для PartialEnergy!", "");
         return 0;
