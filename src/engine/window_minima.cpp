@@ -101,61 +101,63 @@ __attribute__((target("avx2"))) void WindowMinima::blockAvx2(const std::int32_t*
 
 namespace {
 
-// In-register scans of sixteen values, lanes beyond the register counting as `top`:
-// each step aligns the register with the ceiling, shifted by 1, 2, 4 and 8 lanes.
-MIROKEL_AVX512_TARGET inline __m512i forwards(__m512i v, __m512i top)
+// In-register scans of eight values, lanes beyond the register counting as `top`: each
+// step aligns the register with the ceiling, shifted by 1, 2 and 4 lanes. (Measured on a
+// Zen 4, these scans take less time per value than sixteen-lane ones in 512 bits.)
+MIROKEL_AVX512_TARGET inline __m256i forwards(__m256i v, __m256i top)
 {
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 15));
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 14));
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 12));
-    return _mm512_min_epi32(v, _mm512_alignr_epi32(v, top, 8));
+    v = _mm256_min_epi32(v, _mm256_alignr_epi32(v, top, 7));
+    v = _mm256_min_epi32(v, _mm256_alignr_epi32(v, top, 6));
+    return _mm256_min_epi32(v, _mm256_alignr_epi32(v, top, 4));
 }
 
-MIROKEL_AVX512_TARGET inline __m512i backwards(__m512i v, __m512i top)
+MIROKEL_AVX512_TARGET inline __m256i backwards(__m256i v, __m256i top)
 {
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 1));
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 2));
-    v = _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 4));
-    return _mm512_min_epi32(v, _mm512_alignr_epi32(top, v, 8));
+    v = _mm256_min_epi32(v, _mm256_alignr_epi32(top, v, 1));
+    v = _mm256_min_epi32(v, _mm256_alignr_epi32(top, v, 2));
+    return _mm256_min_epi32(v, _mm256_alignr_epi32(top, v, 4));
 }
 
 } // namespace
 
-// The running minima of a block sixteen values at a time, as the AVX2 kernel does; the
+// The running minima of a block eight values at a time, as the AVX2 kernel does; the
 // scans shift in the ceiling with one lane alignment per step, and the values a block
 // leaves over at its end (forwards) or start (backwards) go through the same steps with
 // the missing lanes at the ceiling.
 MIROKEL_AVX512_TARGET void WindowMinima::blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length,
                                                      bool prefixes, bool suffixes)
 {
-    const __m512i top = _mm512_set1_epi32(ceiling);
-    const __m512i lastLane = _mm512_set1_epi32(15);
-    const __m512i firstLane = _mm512_setzero_si512();
+    const __m256i top = _mm256_set1_epi32(ceiling);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    const __m256i firstLane = _mm256_setzero_si256();
     const std::int32_t end = start + length;
-    __m512i carry = top;
+    // Held locally: the stores through them could otherwise be taken to change the members.
+    std::int32_t* const prefixMinima = prefix;
+    std::int32_t* const suffixMinima = suffix;
+    __m256i carry = top;
     std::int32_t i = start;
-    for (; prefixes && i + 16 <= end; i += 16) {
-        const __m512i scanned = forwards(_mm512_loadu_si512(from + i), top);
-        _mm512_storeu_si512(prefix + i, _mm512_min_epi32(scanned, carry));
-        carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(lastLane, scanned));
+    for (; prefixes && i + 8 <= end; i += 8) {
+        const __m256i scanned = forwards(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefixMinima + i), _mm256_min_epi32(scanned, carry));
+        carry = _mm256_min_epi32(carry, _mm256_permutexvar_epi32(lastLane, scanned));
     }
     if (prefixes && i < end) {
-        const auto lanes = static_cast<__mmask16>((1u << (end - i)) - 1);
-        const __m512i scanned = forwards(_mm512_mask_loadu_epi32(top, lanes, from + i), top);
-        _mm512_mask_storeu_epi32(prefix + i, lanes, _mm512_min_epi32(scanned, carry));
+        const auto lanes = static_cast<__mmask8>((1u << (end - i)) - 1);
+        const __m256i scanned = forwards(_mm256_mask_loadu_epi32(top, lanes, from + i), top);
+        _mm256_mask_storeu_epi32(prefixMinima + i, lanes, _mm256_min_epi32(scanned, carry));
     }
     if (!suffixes) return;
     carry = top;
     i = end;
-    for (; i - 16 >= start; i -= 16) {
-        const __m512i scanned = backwards(_mm512_loadu_si512(from + i - 16), top);
-        _mm512_storeu_si512(suffix + i - 16, _mm512_min_epi32(scanned, carry));
-        carry = _mm512_min_epi32(carry, _mm512_permutexvar_epi32(firstLane, scanned));
+    for (; i - 8 >= start; i -= 8) {
+        const __m256i scanned = backwards(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 8)), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(suffixMinima + i - 8), _mm256_min_epi32(scanned, carry));
+        carry = _mm256_min_epi32(carry, _mm256_permutexvar_epi32(firstLane, scanned));
     }
     if (i > start) {
-        const auto lanes = static_cast<__mmask16>((1u << (i - start)) - 1);
-        const __m512i scanned = backwards(_mm512_mask_loadu_epi32(top, lanes, from + start), top);
-        _mm512_mask_storeu_epi32(suffix + start, lanes, _mm512_min_epi32(scanned, carry));
+        const auto lanes = static_cast<__mmask8>((1u << (i - start)) - 1);
+        const __m256i scanned = backwards(_mm256_mask_loadu_epi32(top, lanes, from + start), top);
+        _mm256_mask_storeu_epi32(suffixMinima + start, lanes, _mm256_min_epi32(scanned, carry));
     }
 }
 
