@@ -185,8 +185,8 @@ private:
     std::span<const std::uint16_t> sequence;
     std::int32_t length;
     std::int32_t energyLevel;
-    std::int32_t* energies; // an entry of energiesSize for each etalon of the alphabet
-    static constexpr std::int32_t notWorkedOut = INT32_MIN;
+    std::int32_t* energies; // the entry of each etalon of the alphabet, in its order
+    static constexpr std::int32_t notWorkedOut = INT32_MIN; // an entry's first value until it is worked out
     RandomStreams& streams;
 };
 
@@ -320,12 +320,12 @@ std::int32_t makeExtSeries(Window& window, std::uint16_t alphabetSize, std::span
     for (std::uint16_t i = 0; i < alphabetSize; ++i) series.lpPulsesList[i] = &alphabet[i];
     std::fill_n(series.lpPureData, seriesSize, std::int16_t{0});
 
-    auto* partialEnergy = allocateArray<std::int32_t>(PulsePlacer::energiesSize(alphabet.size(), impulseSize));
-    if (partialEnergy == nullptr) {
+    auto* energies = allocateArray<std::int32_t>(PulsePlacer::energiesSize(alphabet.size(), impulseSize));
+    if (energies == nullptr) {
         showMessage(window, "Нет памяти для PartialEnergy!", "");
         return 0;
     }
-    PulsePlacer(series, alphabet, sequence, impulseSize, energyLevel, partialEnergy, streams)
+    PulsePlacer(series, alphabet, sequence, impulseSize, energyLevel, energies, streams)
         .placeAll(seriesSize, pulses, tmin, tmax);
 
     series.wTmin = tmin;
@@ -334,7 +334,7 @@ std::int32_t makeExtSeries(Window& window, std::uint16_t alphabetSize, std::span
     series.wImpulseQuantity = pulses;
     std::copy_n(series.lpPureData, seriesSize, series.lpNoisyData);
     series.lpFirstEtalon = series.lpPulsesList[sequence[0] - 1u];
-    releaseMemory(partialEnergy);
+    releaseMemory(energies);
     return 1;
 }
 
