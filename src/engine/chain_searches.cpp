@@ -159,7 +159,9 @@ std::int32_t recognizeKnownCount(Window& window, std::span<const PulseHeader> al
         recognised = list[li];
         // An improving etalon whose chain cannot be retraced leaves the detected
         // placement as it was and its pretender without positions.
-        if (!retraceKnownCount(ranges, pulses, end, tmin, tmax, storage.rows, storage.chain)) continue;
+        if (!retraceKnownCount(ranges, pulses, matches, PulseRows::single(li), end, tmin, tmax, storage.rows,
+                               storage.chain))
+            continue;
         storage.chain.describe(matches, PulseRows::single(li));
         writeDetectedPlacement(storage.chain, s);
         placed = true;

@@ -3,6 +3,7 @@
 
 #include "engine/first_minimum.h"
 #include "engine/search_costs.h"
+#include "model/wrapping.h"
 
 #include <algorithm>
 
@@ -99,16 +100,20 @@ std::int32_t findKnownCountEnd(const PulseRanges& r, std::int32_t pulses, std::i
     return found < 0 ? -1 : r.low[j] + found;
 }
 
-bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, std::int32_t end, std::int32_t tmin,
-                       std::int32_t tmax, std::int32_t* const* rows, ChainBuffer& chain)
+bool retraceKnownCount(const PulseRanges& r, std::int32_t pulses, const MatchTable& matches, const PulseRows& rowOf,
+                       std::int32_t end, std::int32_t tmin, std::int32_t tmax, std::int32_t* const* rows,
+                       ChainBuffer& chain)
 {
     chain.size = pulses;
     chain.positions[pulses - 1] = static_cast<std::int16_t>(end);
     for (std::int32_t j = pulses - 2; j >= 0; --j) {
         const std::int32_t next = chain.positions[j + 1];
+        const std::int32_t cheapest =
+            wrapSub(rows[j + 1][next - r.low[j + 1]], matches.row(rowOf(j + 1)).costs[next]);
+        if (!(cheapest < noPredecessorCost)) return false;
         const std::int32_t low = r.low[j];
-        const std::int32_t found = firstMinimumBelow(rows[j], std::max(next - tmax, low) - low,
-                                                     std::min(next - tmin, r.high[j]) - low, noPredecessorCost);
+        const std::int32_t found = firstEqual(rows[j], std::max(next - tmax, low) - low,
+                                              std::min(next - tmin, r.high[j]) - low, cheapest);
         if (found < 0) return false;
         chain.positions[j] = static_cast<std::int16_t>(low + found);
     }

@@ -62,9 +62,13 @@ void accumulateKnownCount(const PulseRanges& ranges, std::int32_t pulses, const 
 std::int32_t findKnownCountEnd(const PulseRanges& ranges, std::int32_t pulses, std::int32_t* const* rows,
                                std::int32_t& measure);
 
-// Retraces the chain that ends at `end` into chain.positions. False when some pulse has
-// no predecessor below 999 999.
-bool retraceKnownCount(const PulseRanges& ranges, std::int32_t pulses, std::int32_t end, std::int32_t tmin,
-                       std::int32_t tmax, std::int32_t* const* rows, ChainBuffer& chain);
+// Retraces the chain that ends at `end` into chain.positions, over the rows that
+// accumulateKnownCount wrote from the same costs. The cheapest accumulated cost in the
+// window of a pulse is its own accumulated cost less its cost, so the predecessor is the
+// first position of the window that holds it. False when some pulse has no predecessor
+// below 999 999.
+bool retraceKnownCount(const PulseRanges& ranges, std::int32_t pulses, const MatchTable& matches,
+                       const PulseRows& rowOf, std::int32_t end, std::int32_t tmin, std::int32_t tmax,
+                       std::int32_t* const* rows, ChainBuffer& chain);
 
 } // namespace mirokel

@@ -187,7 +187,7 @@ std::int32_t findKnownCountChainEnd(KnownCountStorage& st, std::int32_t pulses, 
 bool retraceKnownCountChain(KnownCountStorage& st, std::int32_t pulses, const PulseRows& rowOf, std::int32_t end,
                             std::int32_t tmin, std::int32_t tmax)
 {
-    if (!retraceKnownCount(st.ranges, pulses, end, tmin, tmax, st.rows, st.chain)) return false;
+    if (!retraceKnownCount(st.ranges, pulses, st.matches, rowOf, end, tmin, tmax, st.rows, st.chain)) return false;
     st.chain.describe(st.matches, rowOf);
     return true;
 }

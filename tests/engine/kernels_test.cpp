@@ -10,6 +10,7 @@
 #include "engine/search_costs.h"
 #include "engine/unknown_count_pass.h"
 #include "engine/window_minima.h"
+#include "engine/work_block.h"
 #include "model/random_streams.h"
 #include "model/wrapping.h"
 #include "platform/kernel_set.h"
@@ -341,23 +342,34 @@ TEST(Kernels, WindowMinimaEqualThePlainOnes)
     }
 }
 
-// The end of a known-count chain and its retrace: the first lowest value below the
-// sentinels in every range and window, over rows of few distinct values (ties), of values
-// at and near the sentinels, and of random ones, with ranges of every width.
+// The end of a known-count chain and its retrace, over rows accumulated from costs of few
+// distinct values (ties), of values at and near the sentinels, and of random ones, with
+// ranges of every width; a range of one position leaves the next pulse without any
+// predecessor. The chain retraced from the end found costs its measure, with every gap in
+// tmin … tmax.
 TEST(Kernels, KnownCountEndsAndRetracesEqualThePlainOnes)
 {
     std::mt19937 random(20261218);
     constexpr std::int32_t pulses = 6;
     constexpr std::int32_t size = 700;
+    constexpr std::int32_t tmin = 20;
+    WorkBlock block;
+    MatchTable::reserve(block, pulses, size);
+    ASSERT_TRUE(block.allocate());
+    MatchTable table;
+    table.prepare(block, pulses, size);
+    const std::array<std::uint16_t, pulses> rowOfPulse{0, 1, 2, 3, 4, 5};
+    const PulseRows rowOf{rowOfPulse.data(), pulses, 0};
     for (const Values kind : allValues) {
         for (const std::int32_t width : widths) {
             for (const std::int32_t offset : offsets) {
                 SCOPED_TRACE(testing::Message() << nameOf(kind) << ", range " << width << ", offset " << offset);
-                std::vector<std::vector<std::int32_t>> values;
-                for (std::int32_t j = 0; j < pulses; ++j) {
-                    values.push_back(valuesOf<std::int32_t>(kind, size, -50, 50, random));
-                    // Some values at the sentinels: never a predecessor or an end.
-                    for (std::int32_t k = 0; k < size; k += 7 + j) values.back()[k] = k % 2 == 0 ? 999'999 : 9'999'999;
+                const std::int32_t tmax = tmin + width;
+                for (std::uint16_t j = 0; j < pulses; ++j) {
+                    const std::vector<std::int32_t> costs = valuesOf<std::int32_t>(kind, size, -50, 50, random);
+                    std::copy(costs.begin(), costs.end(), table.row(j).costs);
+                    // Some costs at the sentinels: never a predecessor or an end.
+                    for (std::int32_t k = 0; k < size; k += 7 + j) table.row(j).costs[k] = k % 2 == 0 ? 999'999 : 9'999'999;
                 }
                 std::vector<std::int32_t> low(pulses), high(pulses);
                 for (std::int32_t j = 0; j < pulses; ++j) {
@@ -365,21 +377,36 @@ TEST(Kernels, KnownCountEndsAndRetracesEqualThePlainOnes)
                     high[j] = std::min(size - 1, low[j] + width - 1);
                 }
                 const PulseRanges ranges{low.data(), high.data(), low.front(), high.back()};
-                expectEverySetGivesThePlainResult([&] {
-                    std::vector<std::int32_t*> rows;
-                    for (std::vector<std::int32_t>& row : values) rows.push_back(row.data());
+                const auto retraces = [&] {
+                    std::vector<std::int32_t> costs(ranges.totalWidth(pulses)), prefix(size), suffix(size);
+                    std::vector<std::int32_t*> rows(pulses);
+                    ranges.layOutRows(pulses, costs.data(), rows.data());
+                    WindowMinima window(prefix.data(), suffix.data());
+                    accumulateKnownCount(ranges, pulses, table, rowOf, tmin, tmax, rows.data(), window);
                     std::vector<std::int16_t> chain(4 * pulses);
                     ChainBuffer buffer{chain.data(), chain.data() + pulses, chain.data() + 2 * pulses,
                                        chain.data() + 3 * pulses, pulses};
                     std::int32_t measure = 0;
                     const std::int32_t end = findKnownCountEnd(ranges, pulses, rows.data(), measure);
                     std::vector<std::int32_t> out{end, measure};
+                    if (end >= 0 && retraceKnownCount(ranges, pulses, table, rowOf, end, tmin, tmax, rows.data(), buffer)) {
+                        std::int32_t total = 0;
+                        for (std::int32_t j = 0; j < pulses; ++j)
+                            total = wrapAdd(total, table.row(static_cast<std::uint16_t>(j)).costs[buffer.positions[j]]);
+                        for (std::int32_t j = 1; j < pulses; ++j) {
+                            EXPECT_GE(buffer.positions[j] - buffer.positions[j - 1], tmin);
+                            EXPECT_LE(buffer.positions[j] - buffer.positions[j - 1], tmax);
+                        }
+                        EXPECT_EQ(total, measure);
+                    }
                     for (std::int32_t last = low.back(); last <= high.back(); last += 5) {
-                        out.push_back(retraceKnownCount(ranges, pulses, last, 20, 20 + width, rows.data(), buffer));
+                        out.push_back(retraceKnownCount(ranges, pulses, table, rowOf, last, tmin, tmax, rows.data(),
+                                                        buffer));
                         out.insert(out.end(), buffer.positions, buffer.positions + pulses);
                     }
                     return out;
-                });
+                };
+                expectEverySetGivesThePlainResult(retraces);
             }
         }
     }
