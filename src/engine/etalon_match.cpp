@@ -138,14 +138,15 @@ void EtalonMatchers::prepareMatcher(EtalonMatcher& e, WorkBlock& block, const Pu
 
 bool EtalonMatchers::sweepsAll(std::uint16_t from, std::uint16_t to) const
 {
-#ifdef MIROKEL_AVX2_KERNELS
-    if (!avx512Kernels()) return false;
-#else
-    return false;
-#endif
+    if (!bestSweepRuns()) return false;
     for (std::uint16_t d = from; d < to; ++d)
         if (!matchers[d].sweeps) return false;
     return true;
+}
+
+bool EtalonMatchers::sweepsWhole(std::uint16_t d) const
+{
+    return wholeSweepRuns() && !matchers[d].anyPart && matchers[d].sweeps;
 }
 
 void EtalonMatchers::matchRange(std::uint16_t listIndex, std::int32_t first, std::int32_t last,

@@ -1,12 +1,15 @@
-// The AVX-512 sweep of the matches. A list's best match: two blocks of 32 positions at a
-// time, the etalons in list order, each one's result folded into the blocks' best match in
-// registers and stored once. Whole etalons: one block at a time, up to eight etalons on
-// shared series loads, each into its own row.
+// The vector sweep of the matches. A list's best match under AVX-512: two blocks of 32
+// positions at a time, the etalons in list order, each one's result folded into the
+// blocks' best match in registers and stored once. Whole etalons: one block at a time, up
+// to eight etalons on shared series loads (four under AVX2), each into its own row.
 #include "engine/match_sweep.h"
 
+#include "model/wrapping.h"
 #include "platform/vector_clones.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 namespace mirokel {
 
@@ -16,6 +19,24 @@ bool sweepMatchesExactly(const EtalonMatcher& e, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i)
         if (std::abs(std::int32_t{e.samples[i]}) > INT16_MAX / 2) return false;
     return true;
+}
+
+bool wholeSweepRuns()
+{
+#ifdef MIROKEL_AVX2_KERNELS
+    return avx2Kernels();
+#else
+    return false;
+#endif
+}
+
+bool bestSweepRuns()
+{
+#ifdef MIROKEL_AVX2_KERNELS
+    return avx512Kernels();
+#else
+    return false;
+#endif
 }
 
 #ifdef MIROKEL_AVX2_KERNELS
@@ -424,6 +445,132 @@ void wholeRows(const EtalonMatcher* const* etalons, std::int32_t n, const std::i
     if (m <= last) wholeRowsBlock<Group, true>(etalons, n, x, m, last - m + 1, outs, costsOnly);
 }
 
+// The etalons from d on in groups of `Group` while they last, then in at most one group of
+// each smaller power of two: rows(group, d) matches the group from etalon d, the group's
+// size a std::integral_constant.
+template <int Group, class Rows>
+void inGroups(std::int32_t d, std::int32_t count, const Rows& rows)
+{
+    for (; d + Group <= count; d += Group) rows(std::integral_constant<int, Group>{}, d);
+    if constexpr (Group > 1) inGroups<Group / 2>(d, count, rows);
+}
+
+// The AVX2 sweep of whole etalons: blocks of 16 positions, the even positions 0, 2, … 14
+// in one register and the odd ones in another, as in the AVX-512 blocks; a multiply-add
+// of 16-bit pairs followed by an add gives the same 32-bit sums as the AVX-512 one.
+namespace avx2 {
+
+constexpr std::int32_t blockWidth = 16;
+
+__attribute__((target("avx2"), always_inline)) inline __m256i loadValues(const std::int16_t* from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// The whole costs of `Group` etalons at positions 0 … 15 of x, every load of the series
+// shared by the group: cost[g] holds the even and the odd positions of etalon g. The
+// loads read values up to x[15 + n − 1], the last position's last sample.
+template <int Group>
+__attribute__((target("avx2"), always_inline)) inline void wholeCosts(const EtalonMatcher* const* etalons,
+                                                                      std::int32_t n, const std::int16_t* x,
+                                                                      __m256i (&cost)[Group][2])
+{
+    for (int g = 0; g < Group; ++g) cost[g][0] = cost[g][1] = _mm256_setzero_si256();
+    std::int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m256i now = loadValues(x + i);
+        const __m256i next = loadValues(x + i + 1);
+        for (int g = 0; g < Group; ++g) {
+            const __m256i pair = _mm256_set1_epi32(etalons[g]->samplePairs[i / 2]);
+            cost[g][0] = _mm256_add_epi32(cost[g][0], _mm256_madd_epi16(now, pair));
+            cost[g][1] = _mm256_add_epi32(cost[g][1], _mm256_madd_epi16(next, pair));
+        }
+    }
+    if (i < n) {
+        const __m256i now = loadValues(x + i);
+        for (int g = 0; g < Group; ++g) {
+            const std::int32_t doubled = -2 * std::int32_t{etalons[g]->samples[i]};
+            cost[g][0] = _mm256_add_epi32(cost[g][0], _mm256_madd_epi16(now, _mm256_set1_epi32(lowHalf(doubled))));
+            cost[g][1] = _mm256_add_epi32(cost[g][1], _mm256_madd_epi16(now, _mm256_set1_epi32(highHalf(doubled))));
+        }
+    }
+    for (int g = 0; g < Group; ++g) {
+        const __m256i energy = _mm256_set1_epi32(etalons[g]->energy[n]);
+        cost[g][0] = _mm256_add_epi32(cost[g][0], energy);
+        cost[g][1] = _mm256_add_epi32(cost[g][1], energy);
+    }
+}
+
+// Positions skip … 15 of a block's costs, in position order, from its even and odd lanes.
+__attribute__((target("avx2"), always_inline)) inline void storeCosts(__m256i even, __m256i odd, std::int32_t skip,
+                                                                      std::int32_t* to)
+{
+    const __m256i low = _mm256_unpacklo_epi32(even, odd);  // 0 1 2 3 | 8 9 10 11
+    const __m256i high = _mm256_unpackhi_epi32(even, odd); // 4 5 6 7 | 12 13 14 15
+    const __m256i front = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i back = _mm256_permute2x128_si256(low, high, 0x31);
+    if (skip == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), front);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), back);
+        return;
+    }
+    alignas(32) std::int32_t block[blockWidth];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block), front);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block + 8), back);
+    std::copy(block + skip, block + blockWidth, to + skip);
+}
+
+// The whole etalon's match of each of `Group` etalons at positions m + skip … m + 15,
+// into its own row.
+template <int Group>
+__attribute__((target("avx2"))) void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n,
+                                                    const std::int16_t* x, std::int32_t m, std::int32_t skip,
+                                                    const MatchRow* outs, const bool* costsOnly)
+{
+    __m256i cost[Group][2];
+    wholeCosts<Group>(etalons, n, x + m, cost);
+    for (int g = 0; g < Group; ++g) {
+        const MatchRow& out = outs[g];
+        storeCosts(cost[g][0], cost[g][1], skip, out.costs + m);
+        if (costsOnly[g]) continue;
+        const std::int32_t from = m + skip, count = blockWidth - skip;
+        std::fill_n(out.slots + from, count, etalons[g]->slot);
+        std::fill_n(out.cutStarts + from, count, std::int16_t{0});
+        std::fill_n(out.cutEnds + from, count, static_cast<std::int16_t>(n - 1));
+    }
+}
+
+// Positions first … last in blocks of 16. A last partial block is taken as the block that
+// ends at `last`, storing only its positions from `first` on: it reads no series value
+// beyond those of `last`, and the values before `first` exist once last ≥ 15. Before
+// that, in a series too short for one block, positions are matched one at a time.
+template <int Group>
+void wholeRows(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x, std::int32_t first,
+               std::int32_t last, const MatchRow* outs, const bool* costsOnly)
+{
+    std::int32_t m = first;
+    for (; m + blockWidth <= last + 1; m += blockWidth) wholeRowsBlock<Group>(etalons, n, x, m, 0, outs, costsOnly);
+    if (m > last) return;
+    const std::int32_t start = last + 1 - blockWidth;
+    if (start >= 0) {
+        wholeRowsBlock<Group>(etalons, n, x, start, m - start, outs, costsOnly);
+        return;
+    }
+    for (; m <= last; ++m)
+        for (int g = 0; g < Group; ++g) {
+            const EtalonMatcher& e = *etalons[g];
+            std::int32_t cost = e.energy[n];
+            for (std::int32_t i = 0; i < n; ++i)
+                cost = wrapAdd(cost, wrapMul(-2 * std::int32_t{e.samples[i]}, x[m + i]));
+            if (costsOnly[g])
+                outs[g].costs[m] = cost;
+            else
+                outs[g].store(m, {cost, e.slot, 0, static_cast<std::int16_t>(n - 1)});
+        }
+}
+
+} // namespace avx2
+
 } // namespace
 
 void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
@@ -436,20 +583,20 @@ void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, s
     if (m <= last) sweepBlocks<1, true>(etalons, count, n, x, m, last - m + 1, out);
 }
 
+// AVX-512 groups of up to eight etalons; AVX2 ones of up to four, whose two accumulators
+// each and the series loads fit the 16 registers.
 void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
                        std::int32_t first, std::int32_t last, const MatchRow* outs, const bool* costsOnly)
 {
-    std::int32_t d = 0;
-    for (; d + 8 <= count; d += 8) wholeRows<8>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-    if (d + 4 <= count) {
-        wholeRows<4>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-        d += 4;
+    if (avx512Kernels()) {
+        inGroups<8>(0, count, [&](auto group, std::int32_t d) {
+            wholeRows<decltype(group)::value>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+        });
+        return;
     }
-    if (d + 2 <= count) {
-        wholeRows<2>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-        d += 2;
-    }
-    if (d < count) wholeRows<1>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+    inGroups<4>(0, count, [&](auto group, std::int32_t d) {
+        avx2::wholeRows<decltype(group)::value>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+    });
 }
 
 #else
