@@ -4,7 +4,6 @@
 // to eight etalons on shared series loads (four under AVX2), each into its own row.
 #include "engine/match_sweep.h"
 
-#include "model/wrapping.h"
 #include "platform/vector_clones.h"
 
 #include <algorithm>
@@ -19,24 +18,6 @@ bool sweepMatchesExactly(const EtalonMatcher& e, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i)
         if (std::abs(std::int32_t{e.samples[i]}) > INT16_MAX / 2) return false;
     return true;
-}
-
-bool wholeSweepRuns()
-{
-#ifdef MIROKEL_AVX2_KERNELS
-    return avx2Kernels();
-#else
-    return false;
-#endif
-}
-
-bool bestSweepRuns()
-{
-#ifdef MIROKEL_AVX2_KERNELS
-    return avx512Kernels();
-#else
-    return false;
-#endif
 }
 
 #ifdef MIROKEL_AVX2_KERNELS
@@ -455,83 +436,245 @@ void inGroups(std::int32_t d, std::int32_t count, const Rows& rows)
     if constexpr (Group > 1) inGroups<Group / 2>(d, count, rows);
 }
 
-// The AVX2 sweep of whole etalons: blocks of 16 positions, the even positions 0, 2, … 14
-// in one register and the odd ones in another, as in the AVX-512 blocks; a multiply-add
-// of 16-bit pairs followed by an add gives the same 32-bit sums as the AVX-512 one.
+// The AVX2 sweep: blocks of 16 positions, the even positions 0, 2, … 14 in one register
+// and the odd ones in another, as in the AVX-512 blocks; a multiply-add of 16-bit pairs
+// followed by an add gives the same 32-bit sums as the AVX-512 one. With 16 registers a
+// best match takes one block at a time, and whole etalons go in groups of up to four.
 namespace avx2 {
 
 constexpr std::int32_t blockWidth = 16;
 
-__attribute__((target("avx2"), always_inline)) inline __m256i loadValues(const std::int16_t* from)
+// Values of a block: r[0] the even positions, r[1] the odd ones.
+struct Lanes {
+    __m256i r[2];
+};
+
+// The match of one etalon at a block's positions: cost, and cut start | cut end << 16.
+struct BlockMatch {
+    Lanes cost;
+    Lanes cut;
+};
+
+MIROKEL_AVX2_TARGET inline __m256i loadValues(const std::int16_t* from)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
+MIROKEL_AVX2_TARGET inline Lanes both(__m256i value) { return {{value, value}}; }
+
+// The sweep of one etalon over a block, as the AVX-512 EtalonSweep: the running sums,
+// the pool of starts and the best part of every position.
+class EtalonSweep {
+public:
+    // saved: room for the prefix sums of sweepMostStarts starts.
+    MIROKEL_AVX2_TARGET EtalonSweep(const EtalonMatcher& e, Lanes* saved)
+        : e(e), starts(e.admittedStarts), firstEnd(e.firstAdmittedEnd[0] + 1), saved(saved),
+          sum(both(_mm256_setzero_si256())), poolMax(both(_mm256_set1_epi32(INT32_MIN))),
+          poolStart(both(_mm256_setzero_si256())), partCost(both(_mm256_set1_epi32(INT32_MAX))),
+          partCut(both(_mm256_setzero_si256()))
+    {
+    }
+
+    // Takes S[j]: keeps it for a start, lets the starts whose least end is j − 1 join the
+    // pool, and offers the part ending at j − 1.
+    MIROKEL_AVX2_TARGET void visit(std::int32_t j)
+    {
+        const __m256i energy = _mm256_set1_epi32(e.energy[j]);
+        for (int k = 0; k < 2; ++k) prefix.r[k] = _mm256_add_epi32(sum.r[k], energy);
+        if (j < starts) saved[j] = prefix;
+        for (; joined < starts && e.firstAdmittedEnd[joined] + 1 == j; ++joined) {
+            const __m256i start = _mm256_set1_epi32(joined);
+            for (int k = 0; k < 2; ++k) {
+                const __m256i value = saved[joined].r[k];
+                const __m256i higher = _mm256_cmpgt_epi32(value, poolMax.r[k]);
+                poolMax.r[k] = _mm256_max_epi32(poolMax.r[k], value);
+                poolStart.r[k] = _mm256_blendv_epi8(poolStart.r[k], start, higher);
+            }
+        }
+        if (j < firstEnd) return;
+        const __m256i end = _mm256_set1_epi32(highHalf(j - 1));
+        for (int k = 0; k < 2; ++k) {
+            const __m256i cost = _mm256_sub_epi32(prefix.r[k], poolMax.r[k]);
+            const __m256i cheaper = _mm256_cmpgt_epi32(partCost.r[k], cost);
+            partCost.r[k] = _mm256_min_epi32(partCost.r[k], cost);
+            partCut.r[k] = _mm256_blendv_epi8(partCut.r[k], _mm256_or_si256(poolStart.r[k], end), cheaper);
+        }
+    }
+
+    // Adds sample i alone: `values` holds the series values i … i + 15.
+    MIROKEL_AVX2_TARGET void addOne(__m256i values, std::int32_t doubled)
+    {
+        sum.r[0] = _mm256_add_epi32(sum.r[0], _mm256_madd_epi16(values, _mm256_set1_epi32(lowHalf(doubled))));
+        sum.r[1] = _mm256_add_epi32(sum.r[1], _mm256_madd_epi16(values, _mm256_set1_epi32(highHalf(doubled))));
+    }
+
+    // Adds samples i and i + 1: `now` holds the values from i, `next` those from i + 1.
+    MIROKEL_AVX2_TARGET void addPair(__m256i now, __m256i next, std::int32_t doubled, std::int32_t nextDoubled)
+    {
+        const __m256i pair = _mm256_set1_epi32(lowHalf(doubled) | highHalf(nextDoubled));
+        sum.r[0] = _mm256_add_epi32(sum.r[0], _mm256_madd_epi16(now, pair));
+        sum.r[1] = _mm256_add_epi32(sum.r[1], _mm256_madd_epi16(next, pair));
+    }
+
+    // After visit(n): the whole etalon unless a part is strictly cheaper.
+    MIROKEL_AVX2_TARGET BlockMatch result(std::int32_t n) const
+    {
+        const __m256i wholeCut = _mm256_set1_epi32(highHalf(n - 1));
+        BlockMatch match;
+        for (int k = 0; k < 2; ++k) {
+            const __m256i part = _mm256_cmpgt_epi32(prefix.r[k], partCost.r[k]);
+            match.cost.r[k] = _mm256_blendv_epi8(prefix.r[k], partCost.r[k], part);
+            match.cut.r[k] = _mm256_blendv_epi8(wholeCut, partCut.r[k], part);
+        }
+        return match;
+    }
+
+private:
+    const EtalonMatcher& e;
+    std::int32_t starts;     // starts of parts
+    std::int32_t firstEnd;   // the least j = h + 1 of an admitted part
+    std::int32_t joined = 0; // starts in the pool
+    Lanes* saved;            // S[g] of the starts, until they join the pool
+    Lanes sum;               // Σ (−2·e[i])·x[m + i] over the samples so far
+    Lanes prefix;            // S[j] of the last visit; after visit(n) the whole etalon's cost
+    Lanes poolMax;           // the greatest S[g] of the pool
+    Lanes poolStart;         // its first start
+    Lanes partCost;          // the best part so far
+    Lanes partCut;           // its start | end << 16
+};
+
 // The whole costs of `Group` etalons at positions 0 … 15 of x, every load of the series
-// shared by the group: cost[g] holds the even and the odd positions of etalon g. The
-// loads read values up to x[15 + n − 1], the last position's last sample.
+// shared by the group: cost[g] holds the even and the odd positions of etalon g.
 template <int Group>
-__attribute__((target("avx2"), always_inline)) inline void wholeCosts(const EtalonMatcher* const* etalons,
-                                                                      std::int32_t n, const std::int16_t* x,
-                                                                      __m256i (&cost)[Group][2])
+__attribute__((always_inline)) MIROKEL_AVX2_TARGET inline void wholeCosts(const EtalonMatcher* const* etalons,
+                                                                          std::int32_t n, const std::int16_t* x,
+                                                                          Lanes (&cost)[Group])
 {
-    for (int g = 0; g < Group; ++g) cost[g][0] = cost[g][1] = _mm256_setzero_si256();
+    for (int g = 0; g < Group; ++g) cost[g] = both(_mm256_setzero_si256());
     std::int32_t i = 0;
     for (; i + 1 < n; i += 2) {
         const __m256i now = loadValues(x + i);
         const __m256i next = loadValues(x + i + 1);
         for (int g = 0; g < Group; ++g) {
             const __m256i pair = _mm256_set1_epi32(etalons[g]->samplePairs[i / 2]);
-            cost[g][0] = _mm256_add_epi32(cost[g][0], _mm256_madd_epi16(now, pair));
-            cost[g][1] = _mm256_add_epi32(cost[g][1], _mm256_madd_epi16(next, pair));
+            cost[g].r[0] = _mm256_add_epi32(cost[g].r[0], _mm256_madd_epi16(now, pair));
+            cost[g].r[1] = _mm256_add_epi32(cost[g].r[1], _mm256_madd_epi16(next, pair));
         }
     }
     if (i < n) {
         const __m256i now = loadValues(x + i);
         for (int g = 0; g < Group; ++g) {
             const std::int32_t doubled = -2 * std::int32_t{etalons[g]->samples[i]};
-            cost[g][0] = _mm256_add_epi32(cost[g][0], _mm256_madd_epi16(now, _mm256_set1_epi32(lowHalf(doubled))));
-            cost[g][1] = _mm256_add_epi32(cost[g][1], _mm256_madd_epi16(now, _mm256_set1_epi32(highHalf(doubled))));
+            const __m256i low = _mm256_set1_epi32(lowHalf(doubled)), high = _mm256_set1_epi32(highHalf(doubled));
+            cost[g].r[0] = _mm256_add_epi32(cost[g].r[0], _mm256_madd_epi16(now, low));
+            cost[g].r[1] = _mm256_add_epi32(cost[g].r[1], _mm256_madd_epi16(now, high));
         }
     }
     for (int g = 0; g < Group; ++g) {
         const __m256i energy = _mm256_set1_epi32(etalons[g]->energy[n]);
-        cost[g][0] = _mm256_add_epi32(cost[g][0], energy);
-        cost[g][1] = _mm256_add_epi32(cost[g][1], energy);
+        for (int k = 0; k < 2; ++k) cost[g].r[k] = _mm256_add_epi32(cost[g].r[k], energy);
     }
 }
 
-// Positions skip … 15 of a block's costs, in position order, from its even and odd lanes.
-__attribute__((target("avx2"), always_inline)) inline void storeCosts(__m256i even, __m256i odd, std::int32_t skip,
-                                                                      std::int32_t* to)
+// Etalon e at positions 0 … 15 of x. The loads read values up to x[15 + n − 1], the last
+// position's last sample.
+MIROKEL_AVX2_TARGET inline BlockMatch sweepEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x,
+                                                  Lanes* saved)
 {
-    const __m256i low = _mm256_unpacklo_epi32(even, odd);  // 0 1 2 3 | 8 9 10 11
-    const __m256i high = _mm256_unpackhi_epi32(even, odd); // 4 5 6 7 | 12 13 14 15
-    const __m256i front = _mm256_permute2x128_si256(low, high, 0x20);
-    const __m256i back = _mm256_permute2x128_si256(low, high, 0x31);
+    if (!e.anyPart) {
+        const EtalonMatcher* const etalons[1] = {&e};
+        Lanes cost[1];
+        wholeCosts<1>(etalons, n, x, cost);
+        return {cost[0], both(_mm256_set1_epi32(highHalf(n - 1)))};
+    }
+    EtalonSweep sweep(e, saved);
+    for (std::int32_t i = 0; i < n;) {
+        if (e.prefixNeeded[i] != 0) sweep.visit(i);
+        const std::int32_t doubled = -2 * std::int32_t{e.samples[i]};
+        if (i + 1 == n || e.prefixNeeded[i + 1] != 0) {
+            sweep.addOne(loadValues(x + i), doubled);
+            ++i;
+            continue;
+        }
+        sweep.addPair(loadValues(x + i), loadValues(x + i + 1), doubled, -2 * std::int32_t{e.samples[i + 1]});
+        i += 2;
+    }
+    sweep.visit(n);
+    return sweep.result(n);
+}
+
+// Entries skip … 15 of a block whose entries of type T, in position order, fill
+// `values`, stored at `to`.
+template <class T, int Registers = blockWidth * sizeof(T) / sizeof(__m256i)>
+MIROKEL_AVX2_TARGET inline void storeEntries(const __m256i (&values)[Registers], std::int32_t skip, T* to)
+{
+    constexpr int perRegister = blockWidth / Registers;
     if (skip == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), front);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), back);
+        for (int r = 0; r < Registers; ++r)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + perRegister * r), values[r]);
         return;
     }
-    alignas(32) std::int32_t block[blockWidth];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block), front);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block + 8), back);
+    alignas(32) T block[blockWidth];
+    for (int r = 0; r < Registers; ++r)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(block + perRegister * r), values[r]);
     std::copy(block + skip, block + blockWidth, to + skip);
+}
+
+// Positions skip … 15 of a block's costs, in position order, from its even and odd lanes.
+MIROKEL_AVX2_TARGET inline void storeCosts(const Lanes& cost, std::int32_t skip, std::int32_t* to)
+{
+    const __m256i low = _mm256_unpacklo_epi32(cost.r[0], cost.r[1]);  // 0 1 2 3 | 8 9 10 11
+    const __m256i high = _mm256_unpackhi_epi32(cost.r[0], cost.r[1]); // 4 5 6 7 | 12 13 14 15
+    const __m256i ordered[2] = {_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31)};
+    storeEntries(ordered, skip, to);
+}
+
+// The 16-bit low (or high) halves of a block's even and odd lanes, in position order.
+MIROKEL_AVX2_TARGET inline void storeLowHalves(const Lanes& v, std::int32_t skip, std::int16_t* to)
+{
+    const __m256i ordered[1] = {_mm256_blend_epi16(v.r[0], _mm256_slli_epi32(v.r[1], 16), 0xAA)};
+    storeEntries(ordered, skip, to);
+}
+MIROKEL_AVX2_TARGET inline void storeHighHalves(const Lanes& v, std::int32_t skip, std::int16_t* to)
+{
+    const __m256i ordered[1] = {_mm256_blend_epi16(_mm256_srli_epi32(v.r[0], 16), v.r[1], 0xAA)};
+    storeEntries(ordered, skip, to);
+}
+
+// The best match over the etalons at positions m + skip … m + 15.
+MIROKEL_AVX2_TARGET void bestBlock(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n,
+                                   const std::int16_t* x, std::int32_t m, std::int32_t skip, const MatchRow& out)
+{
+    Lanes saved[sweepMostStarts];
+    BlockMatch best = sweepEtalon(*etalons[0], n, x + m, saved);
+    Lanes slot = both(_mm256_set1_epi32(etalons[0]->slot));
+    for (std::int32_t d = 1; d < count; ++d) {
+        const BlockMatch match = sweepEtalon(*etalons[d], n, x + m, saved);
+        const __m256i etalonSlot = _mm256_set1_epi32(etalons[d]->slot);
+        for (int k = 0; k < 2; ++k) {
+            const __m256i cheaper = _mm256_cmpgt_epi32(best.cost.r[k], match.cost.r[k]);
+            best.cost.r[k] = _mm256_blendv_epi8(best.cost.r[k], match.cost.r[k], cheaper);
+            best.cut.r[k] = _mm256_blendv_epi8(best.cut.r[k], match.cut.r[k], cheaper);
+            slot.r[k] = _mm256_blendv_epi8(slot.r[k], etalonSlot, cheaper);
+        }
+    }
+    storeCosts(best.cost, skip, out.costs + m);
+    storeLowHalves(slot, skip, out.slots + m);
+    storeLowHalves(best.cut, skip, out.cutStarts + m);
+    storeHighHalves(best.cut, skip, out.cutEnds + m);
 }
 
 // The whole etalon's match of each of `Group` etalons at positions m + skip … m + 15,
 // into its own row.
 template <int Group>
-__attribute__((target("avx2"))) void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n,
-                                                    const std::int16_t* x, std::int32_t m, std::int32_t skip,
-                                                    const MatchRow* outs, const bool* costsOnly)
+MIROKEL_AVX2_TARGET void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x,
+                                        std::int32_t m, std::int32_t skip, const MatchRow* outs, const bool* costsOnly)
 {
-    __m256i cost[Group][2];
+    Lanes cost[Group];
     wholeCosts<Group>(etalons, n, x + m, cost);
     for (int g = 0; g < Group; ++g) {
         const MatchRow& out = outs[g];
-        storeCosts(cost[g][0], cost[g][1], skip, out.costs + m);
+        storeCosts(cost[g], skip, out.costs + m);
         if (costsOnly[g]) continue;
         const std::int32_t from = m + skip, count = blockWidth - skip;
         std::fill_n(out.slots + from, count, etalons[g]->slot);
@@ -540,51 +683,42 @@ __attribute__((target("avx2"))) void wholeRowsBlock(const EtalonMatcher* const* 
     }
 }
 
-// Positions first … last in blocks of 16. A last partial block is taken as the block that
-// ends at `last`, storing only its positions from `first` on: it reads no series value
-// beyond those of `last`, and the values before `first` exist once last ≥ 15. Before
-// that, in a series too short for one block, positions are matched one at a time.
-template <int Group>
-void wholeRows(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x, std::int32_t first,
-               std::int32_t last, const MatchRow* outs, const bool* costsOnly)
+// Positions first … last in blocks of 16: block(m, skip) matches positions m + skip … m +
+// 15. A last partial block is taken as the block that ends at `last`, with its positions
+// before `first` skipped: it reads no series value beyond those of `last`, and those
+// before `first` exist where last ≥ 15 (rangeFits).
+template <class Block>
+void inBlocks(std::int32_t first, std::int32_t last, const Block& block)
 {
     std::int32_t m = first;
-    for (; m + blockWidth <= last + 1; m += blockWidth) wholeRowsBlock<Group>(etalons, n, x, m, 0, outs, costsOnly);
-    if (m > last) return;
+    for (; m + blockWidth <= last + 1; m += blockWidth) block(m, 0);
     const std::int32_t start = last + 1 - blockWidth;
-    if (start >= 0) {
-        wholeRowsBlock<Group>(etalons, n, x, start, m - start, outs, costsOnly);
-        return;
-    }
-    for (; m <= last; ++m)
-        for (int g = 0; g < Group; ++g) {
-            const EtalonMatcher& e = *etalons[g];
-            std::int32_t cost = e.energy[n];
-            for (std::int32_t i = 0; i < n; ++i)
-                cost = wrapAdd(cost, wrapMul(-2 * std::int32_t{e.samples[i]}, x[m + i]));
-            if (costsOnly[g])
-                outs[g].costs[m] = cost;
-            else
-                outs[g].store(m, {cost, e.slot, 0, static_cast<std::int16_t>(n - 1)});
-        }
+    if (m <= last) block(start, m - start);
 }
+
+bool rangeFits(std::int32_t last) { return last + 1 >= blockWidth; }
 
 } // namespace avx2
 
 } // namespace
 
+bool sweepRuns(std::int32_t last) { return avx512Kernels() || (avx2Kernels() && avx2::rangeFits(last)); }
+
 void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
                       std::int32_t first, std::int32_t last, const MatchRow& out)
 {
     if (count <= 0) return;
+    if (!avx512Kernels()) {
+        avx2::inBlocks(first, last,
+                       [&](std::int32_t m, std::int32_t skip) { avx2::bestBlock(etalons, count, n, x, m, skip, out); });
+        return;
+    }
     std::int32_t m = first;
     for (; m + 64 <= last + 1; m += 64) sweepBlocks<2, false>(etalons, count, n, x, m, 64, out);
     for (; m + 32 <= last + 1; m += 32) sweepBlocks<1, false>(etalons, count, n, x, m, 32, out);
     if (m <= last) sweepBlocks<1, true>(etalons, count, n, x, m, last - m + 1, out);
 }
 
-// AVX-512 groups of up to eight etalons; AVX2 ones of up to four, whose two accumulators
-// each and the series loads fit the 16 registers.
 void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
                        std::int32_t first, std::int32_t last, const MatchRow* outs, const bool* costsOnly)
 {
@@ -595,11 +729,15 @@ void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, 
         return;
     }
     inGroups<4>(0, count, [&](auto group, std::int32_t d) {
-        avx2::wholeRows<decltype(group)::value>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+        avx2::inBlocks(first, last, [&](std::int32_t m, std::int32_t skip) {
+            avx2::wholeRowsBlock<decltype(group)::value>(etalons + d, n, x, m, skip, outs + d, costsOnly + d);
+        });
     });
 }
 
 #else
+
+bool sweepRuns(std::int32_t) { return false; }
 
 void sweepWholeMatches(const EtalonMatcher* const*, std::int32_t, std::int32_t, const std::int16_t*, std::int32_t,
                        std::int32_t, const MatchRow*, const bool*)
