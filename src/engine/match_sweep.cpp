@@ -438,21 +438,25 @@ void inGroups(std::int32_t d, std::int32_t count, const Rows& rows)
 
 // The AVX2 sweep: blocks of 16 positions, the even positions 0, 2, … 14 in one register
 // and the odd ones in another, as in the AVX-512 blocks; a multiply-add of 16-bit pairs
-// followed by an add gives the same 32-bit sums as the AVX-512 one. With 16 registers a
-// best match takes one block at a time, and whole etalons go in groups of up to four.
+// followed by an add gives the same 32-bit sums as the AVX-512 one. A best match takes
+// two blocks at a time, which spills some of the sweep's registers but halves its
+// bookkeeping per position; whole etalons go one block at a time in groups of up to four.
 namespace avx2 {
 
 constexpr std::int32_t blockWidth = 16;
 
-// Values of a block: r[0] the even positions, r[1] the odd ones.
+// Values of `Blocks` blocks: r[2·b] the even positions of block b, r[2·b + 1] its odd ones.
+template <int Blocks>
 struct Lanes {
-    __m256i r[2];
+    static constexpr int count = 2 * Blocks;
+    __m256i r[count];
 };
 
-// The match of one etalon at a block's positions: cost, and cut start | cut end << 16.
+// The match of one etalon at the blocks' positions: cost, and cut start | cut end << 16.
+template <int Blocks>
 struct BlockMatch {
-    Lanes cost;
-    Lanes cut;
+    Lanes<Blocks> cost;
+    Lanes<Blocks> cut;
 };
 
 MIROKEL_AVX2_TARGET inline __m256i loadValues(const std::int16_t* from)
@@ -460,18 +464,28 @@ MIROKEL_AVX2_TARGET inline __m256i loadValues(const std::int16_t* from)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
-MIROKEL_AVX2_TARGET inline Lanes both(__m256i value) { return {{value, value}}; }
+template <int Blocks>
+MIROKEL_AVX2_TARGET inline Lanes<Blocks> everywhere(__m256i value)
+{
+    Lanes<Blocks> lanes;
+    for (int k = 0; k < Lanes<Blocks>::count; ++k) lanes.r[k] = value;
+    return lanes;
+}
 
-// The sweep of one etalon over a block, as the AVX-512 EtalonSweep: the running sums,
+// The sweep of one etalon over the blocks, as the AVX-512 EtalonSweep: the running sums,
 // the pool of starts and the best part of every position.
+template <int Blocks>
 class EtalonSweep {
 public:
+    static constexpr int count = Lanes<Blocks>::count;
+
     // saved: room for the prefix sums of sweepMostStarts starts.
-    MIROKEL_AVX2_TARGET EtalonSweep(const EtalonMatcher& e, Lanes* saved)
+    MIROKEL_AVX2_TARGET EtalonSweep(const EtalonMatcher& e, Lanes<Blocks>* saved)
         : e(e), starts(e.admittedStarts), firstEnd(e.firstAdmittedEnd[0] + 1), saved(saved),
-          sum(both(_mm256_setzero_si256())), poolMax(both(_mm256_set1_epi32(INT32_MIN))),
-          poolStart(both(_mm256_setzero_si256())), partCost(both(_mm256_set1_epi32(INT32_MAX))),
-          partCut(both(_mm256_setzero_si256()))
+          sum(everywhere<Blocks>(_mm256_setzero_si256())), poolMax(everywhere<Blocks>(_mm256_set1_epi32(INT32_MIN))),
+          poolStart(everywhere<Blocks>(_mm256_setzero_si256())),
+          partCost(everywhere<Blocks>(_mm256_set1_epi32(INT32_MAX))),
+          partCut(everywhere<Blocks>(_mm256_setzero_si256()))
     {
     }
 
@@ -480,11 +494,11 @@ public:
     MIROKEL_AVX2_TARGET void visit(std::int32_t j)
     {
         const __m256i energy = _mm256_set1_epi32(e.energy[j]);
-        for (int k = 0; k < 2; ++k) prefix.r[k] = _mm256_add_epi32(sum.r[k], energy);
+        for (int k = 0; k < count; ++k) prefix.r[k] = _mm256_add_epi32(sum.r[k], energy);
         if (j < starts) saved[j] = prefix;
         for (; joined < starts && e.firstAdmittedEnd[joined] + 1 == j; ++joined) {
             const __m256i start = _mm256_set1_epi32(joined);
-            for (int k = 0; k < 2; ++k) {
+            for (int k = 0; k < count; ++k) {
                 const __m256i value = saved[joined].r[k];
                 const __m256i higher = _mm256_cmpgt_epi32(value, poolMax.r[k]);
                 poolMax.r[k] = _mm256_max_epi32(poolMax.r[k], value);
@@ -493,7 +507,7 @@ public:
         }
         if (j < firstEnd) return;
         const __m256i end = _mm256_set1_epi32(highHalf(j - 1));
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < count; ++k) {
             const __m256i cost = _mm256_sub_epi32(prefix.r[k], poolMax.r[k]);
             const __m256i cheaper = _mm256_cmpgt_epi32(partCost.r[k], cost);
             partCost.r[k] = _mm256_min_epi32(partCost.r[k], cost);
@@ -501,27 +515,35 @@ public:
         }
     }
 
-    // Adds sample i alone: `values` holds the series values i … i + 15.
-    MIROKEL_AVX2_TARGET void addOne(__m256i values, std::int32_t doubled)
+    // Adds sample i alone: values[b] holds the series values i … i + 15 of block b.
+    MIROKEL_AVX2_TARGET void addOne(const __m256i* values, std::int32_t doubled)
     {
-        sum.r[0] = _mm256_add_epi32(sum.r[0], _mm256_madd_epi16(values, _mm256_set1_epi32(lowHalf(doubled))));
-        sum.r[1] = _mm256_add_epi32(sum.r[1], _mm256_madd_epi16(values, _mm256_set1_epi32(highHalf(doubled))));
+        const __m256i low = _mm256_set1_epi32(lowHalf(doubled));
+        const __m256i high = _mm256_set1_epi32(highHalf(doubled));
+        for (int b = 0; b < Blocks; ++b) {
+            sum.r[2 * b] = _mm256_add_epi32(sum.r[2 * b], _mm256_madd_epi16(values[b], low));
+            sum.r[2 * b + 1] = _mm256_add_epi32(sum.r[2 * b + 1], _mm256_madd_epi16(values[b], high));
+        }
     }
 
-    // Adds samples i and i + 1: `now` holds the values from i, `next` those from i + 1.
-    MIROKEL_AVX2_TARGET void addPair(__m256i now, __m256i next, std::int32_t doubled, std::int32_t nextDoubled)
+    // Adds samples i and i + 1: now[b] holds the values of block b from i, next[b] those
+    // from i + 1.
+    MIROKEL_AVX2_TARGET void addPair(const __m256i* now, const __m256i* next, std::int32_t doubled,
+                                     std::int32_t nextDoubled)
     {
         const __m256i pair = _mm256_set1_epi32(lowHalf(doubled) | highHalf(nextDoubled));
-        sum.r[0] = _mm256_add_epi32(sum.r[0], _mm256_madd_epi16(now, pair));
-        sum.r[1] = _mm256_add_epi32(sum.r[1], _mm256_madd_epi16(next, pair));
+        for (int b = 0; b < Blocks; ++b) {
+            sum.r[2 * b] = _mm256_add_epi32(sum.r[2 * b], _mm256_madd_epi16(now[b], pair));
+            sum.r[2 * b + 1] = _mm256_add_epi32(sum.r[2 * b + 1], _mm256_madd_epi16(next[b], pair));
+        }
     }
 
     // After visit(n): the whole etalon unless a part is strictly cheaper.
-    MIROKEL_AVX2_TARGET BlockMatch result(std::int32_t n) const
+    MIROKEL_AVX2_TARGET BlockMatch<Blocks> result(std::int32_t n) const
     {
         const __m256i wholeCut = _mm256_set1_epi32(highHalf(n - 1));
-        BlockMatch match;
-        for (int k = 0; k < 2; ++k) {
+        BlockMatch<Blocks> match;
+        for (int k = 0; k < count; ++k) {
             const __m256i part = _mm256_cmpgt_epi32(prefix.r[k], partCost.r[k]);
             match.cost.r[k] = _mm256_blendv_epi8(prefix.r[k], partCost.r[k], part);
             match.cut.r[k] = _mm256_blendv_epi8(wholeCut, partCut.r[k], part);
@@ -534,13 +556,13 @@ private:
     std::int32_t starts;     // starts of parts
     std::int32_t firstEnd;   // the least j = h + 1 of an admitted part
     std::int32_t joined = 0; // starts in the pool
-    Lanes* saved;            // S[g] of the starts, until they join the pool
-    Lanes sum;               // Σ (−2·e[i])·x[m + i] over the samples so far
-    Lanes prefix;            // S[j] of the last visit; after visit(n) the whole etalon's cost
-    Lanes poolMax;           // the greatest S[g] of the pool
-    Lanes poolStart;         // its first start
-    Lanes partCost;          // the best part so far
-    Lanes partCut;           // its start | end << 16
+    Lanes<Blocks>* saved;    // S[g] of the starts, until they join the pool
+    Lanes<Blocks> sum;       // Σ (−2·e[i])·x[m + i] over the samples so far
+    Lanes<Blocks> prefix;    // S[j] of the last visit; after visit(n) the whole etalon's cost
+    Lanes<Blocks> poolMax;   // the greatest S[g] of the pool
+    Lanes<Blocks> poolStart; // its first start
+    Lanes<Blocks> partCost;  // the best part so far
+    Lanes<Blocks> partCut;   // its start | end << 16
 };
 
 // The whole costs of `Group` etalons at positions 0 … 15 of x, every load of the series
@@ -548,9 +570,9 @@ private:
 template <int Group>
 __attribute__((always_inline)) MIROKEL_AVX2_TARGET inline void wholeCosts(const EtalonMatcher* const* etalons,
                                                                           std::int32_t n, const std::int16_t* x,
-                                                                          Lanes (&cost)[Group])
+                                                                          Lanes<1> (&cost)[Group])
 {
-    for (int g = 0; g < Group; ++g) cost[g] = both(_mm256_setzero_si256());
+    for (int g = 0; g < Group; ++g) cost[g] = everywhere<1>(_mm256_setzero_si256());
     std::int32_t i = 0;
     for (; i + 1 < n; i += 2) {
         const __m256i now = loadValues(x + i);
@@ -576,27 +598,36 @@ __attribute__((always_inline)) MIROKEL_AVX2_TARGET inline void wholeCosts(const 
     }
 }
 
-// Etalon e at positions 0 … 15 of x. The loads read values up to x[15 + n − 1], the last
+// Etalon e at positions 0 … 16·Blocks − 1 of x. The loads read values up to the last
 // position's last sample.
-MIROKEL_AVX2_TARGET inline BlockMatch sweepEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x,
-                                                  Lanes* saved)
+template <int Blocks>
+MIROKEL_AVX2_TARGET inline BlockMatch<Blocks> sweepEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x,
+                                                          Lanes<Blocks>* saved)
 {
     if (!e.anyPart) {
         const EtalonMatcher* const etalons[1] = {&e};
-        Lanes cost[1];
-        wholeCosts<1>(etalons, n, x, cost);
-        return {cost[0], both(_mm256_set1_epi32(highHalf(n - 1)))};
+        BlockMatch<Blocks> match{{}, everywhere<Blocks>(_mm256_set1_epi32(highHalf(n - 1)))};
+        for (int b = 0; b < Blocks; ++b) {
+            Lanes<1> cost[1];
+            wholeCosts<1>(etalons, n, x + blockWidth * b, cost);
+            match.cost.r[2 * b] = cost[0].r[0];
+            match.cost.r[2 * b + 1] = cost[0].r[1];
+        }
+        return match;
     }
-    EtalonSweep sweep(e, saved);
+    EtalonSweep<Blocks> sweep(e, saved);
+    __m256i now[Blocks], next[Blocks];
     for (std::int32_t i = 0; i < n;) {
         if (e.prefixNeeded[i] != 0) sweep.visit(i);
         const std::int32_t doubled = -2 * std::int32_t{e.samples[i]};
+        for (int b = 0; b < Blocks; ++b) now[b] = loadValues(x + blockWidth * b + i);
         if (i + 1 == n || e.prefixNeeded[i + 1] != 0) {
-            sweep.addOne(loadValues(x + i), doubled);
+            sweep.addOne(now, doubled);
             ++i;
             continue;
         }
-        sweep.addPair(loadValues(x + i), loadValues(x + i + 1), doubled, -2 * std::int32_t{e.samples[i + 1]});
+        for (int b = 0; b < Blocks; ++b) next[b] = loadValues(x + blockWidth * b + i + 1);
+        sweep.addPair(now, next, doubled, -2 * std::int32_t{e.samples[i + 1]});
         i += 2;
     }
     sweep.visit(n);
@@ -621,47 +652,54 @@ MIROKEL_AVX2_TARGET inline void storeEntries(const __m256i (&values)[Registers],
 }
 
 // Positions skip … 15 of a block's costs, in position order, from its even and odd lanes.
-MIROKEL_AVX2_TARGET inline void storeCosts(const Lanes& cost, std::int32_t skip, std::int32_t* to)
+MIROKEL_AVX2_TARGET inline void storeCosts(__m256i even, __m256i odd, std::int32_t skip, std::int32_t* to)
 {
-    const __m256i low = _mm256_unpacklo_epi32(cost.r[0], cost.r[1]);  // 0 1 2 3 | 8 9 10 11
-    const __m256i high = _mm256_unpackhi_epi32(cost.r[0], cost.r[1]); // 4 5 6 7 | 12 13 14 15
+    const __m256i low = _mm256_unpacklo_epi32(even, odd);  // 0 1 2 3 | 8 9 10 11
+    const __m256i high = _mm256_unpackhi_epi32(even, odd); // 4 5 6 7 | 12 13 14 15
     const __m256i ordered[2] = {_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31)};
     storeEntries(ordered, skip, to);
 }
 
 // The 16-bit low (or high) halves of a block's even and odd lanes, in position order.
-MIROKEL_AVX2_TARGET inline void storeLowHalves(const Lanes& v, std::int32_t skip, std::int16_t* to)
+MIROKEL_AVX2_TARGET inline void storeLowHalves(__m256i even, __m256i odd, std::int32_t skip, std::int16_t* to)
 {
-    const __m256i ordered[1] = {_mm256_blend_epi16(v.r[0], _mm256_slli_epi32(v.r[1], 16), 0xAA)};
+    const __m256i ordered[1] = {_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA)};
     storeEntries(ordered, skip, to);
 }
-MIROKEL_AVX2_TARGET inline void storeHighHalves(const Lanes& v, std::int32_t skip, std::int16_t* to)
+MIROKEL_AVX2_TARGET inline void storeHighHalves(__m256i even, __m256i odd, std::int32_t skip, std::int16_t* to)
 {
-    const __m256i ordered[1] = {_mm256_blend_epi16(_mm256_srli_epi32(v.r[0], 16), v.r[1], 0xAA)};
+    const __m256i ordered[1] = {_mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA)};
     storeEntries(ordered, skip, to);
 }
 
-// The best match over the etalons at positions m + skip … m + 15.
-MIROKEL_AVX2_TARGET void bestBlock(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n,
-                                   const std::int16_t* x, std::int32_t m, std::int32_t skip, const MatchRow& out)
+// The best match over the etalons at positions m + skip … m + 16·Blocks − 1 (skip = 0
+// unless Blocks = 1).
+template <int Blocks>
+MIROKEL_AVX2_TARGET void bestBlocks(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n,
+                                    const std::int16_t* x, std::int32_t m, std::int32_t skip, const MatchRow& out)
 {
-    Lanes saved[sweepMostStarts];
-    BlockMatch best = sweepEtalon(*etalons[0], n, x + m, saved);
-    Lanes slot = both(_mm256_set1_epi32(etalons[0]->slot));
+    constexpr int lanes = Lanes<Blocks>::count;
+    Lanes<Blocks> saved[sweepMostStarts];
+    BlockMatch<Blocks> best = sweepEtalon<Blocks>(*etalons[0], n, x + m, saved);
+    Lanes<Blocks> slot = everywhere<Blocks>(_mm256_set1_epi32(etalons[0]->slot));
     for (std::int32_t d = 1; d < count; ++d) {
-        const BlockMatch match = sweepEtalon(*etalons[d], n, x + m, saved);
+        const BlockMatch<Blocks> match = sweepEtalon<Blocks>(*etalons[d], n, x + m, saved);
         const __m256i etalonSlot = _mm256_set1_epi32(etalons[d]->slot);
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < lanes; ++k) {
             const __m256i cheaper = _mm256_cmpgt_epi32(best.cost.r[k], match.cost.r[k]);
             best.cost.r[k] = _mm256_blendv_epi8(best.cost.r[k], match.cost.r[k], cheaper);
             best.cut.r[k] = _mm256_blendv_epi8(best.cut.r[k], match.cut.r[k], cheaper);
             slot.r[k] = _mm256_blendv_epi8(slot.r[k], etalonSlot, cheaper);
         }
     }
-    storeCosts(best.cost, skip, out.costs + m);
-    storeLowHalves(slot, skip, out.slots + m);
-    storeLowHalves(best.cut, skip, out.cutStarts + m);
-    storeHighHalves(best.cut, skip, out.cutEnds + m);
+    for (int b = 0; b < Blocks; ++b) {
+        const int even = 2 * b, odd = 2 * b + 1;
+        const std::int32_t at = m + blockWidth * b;
+        storeCosts(best.cost.r[even], best.cost.r[odd], skip, out.costs + at);
+        storeLowHalves(slot.r[even], slot.r[odd], skip, out.slots + at);
+        storeLowHalves(best.cut.r[even], best.cut.r[odd], skip, out.cutStarts + at);
+        storeHighHalves(best.cut.r[even], best.cut.r[odd], skip, out.cutEnds + at);
+    }
 }
 
 // The whole etalon's match of each of `Group` etalons at positions m + skip … m + 15,
@@ -670,11 +708,11 @@ template <int Group>
 MIROKEL_AVX2_TARGET void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x,
                                         std::int32_t m, std::int32_t skip, const MatchRow* outs, const bool* costsOnly)
 {
-    Lanes cost[Group];
+    Lanes<1> cost[Group];
     wholeCosts<Group>(etalons, n, x + m, cost);
     for (int g = 0; g < Group; ++g) {
         const MatchRow& out = outs[g];
-        storeCosts(cost[g], skip, out.costs + m);
+        storeCosts(cost[g].r[0], cost[g].r[1], skip, out.costs + m);
         if (costsOnly[g]) continue;
         const std::int32_t from = m + skip, count = blockWidth - skip;
         std::fill_n(out.slots + from, count, etalons[g]->slot);
@@ -683,17 +721,19 @@ MIROKEL_AVX2_TARGET void wholeRowsBlock(const EtalonMatcher* const* etalons, std
     }
 }
 
-// Positions first … last in blocks of 16: block(m, skip) matches positions m + skip … m +
-// 15. A last partial block is taken as the block that ends at `last`, with its positions
-// before `first` skipped: it reads no series value beyond those of `last`, and those
-// before `first` exist where last ≥ 15 (rangeFits).
-template <class Block>
+// Positions first … last in runs of `Blocks` blocks, then single blocks: block(m, skip)
+// matches from position m + skip on. A last partial block is taken as the block that
+// ends at `last`, with its positions before `first` skipped: it reads no series value
+// beyond those of `last`, and those before `first` exist where last ≥ 15 (rangeFits).
+template <int Blocks, class Block>
 void inBlocks(std::int32_t first, std::int32_t last, const Block& block)
 {
     std::int32_t m = first;
-    for (; m + blockWidth <= last + 1; m += blockWidth) block(m, 0);
+    for (; m + blockWidth * Blocks <= last + 1; m += blockWidth * Blocks)
+        block(std::integral_constant<int, Blocks>{}, m, 0);
+    for (; m + blockWidth <= last + 1; m += blockWidth) block(std::integral_constant<int, 1>{}, m, 0);
     const std::int32_t start = last + 1 - blockWidth;
-    if (m <= last) block(start, m - start);
+    if (m <= last) block(std::integral_constant<int, 1>{}, start, m - start);
 }
 
 bool rangeFits(std::int32_t last) { return last + 1 >= blockWidth; }
@@ -709,8 +749,9 @@ void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, s
 {
     if (count <= 0) return;
     if (!avx512Kernels()) {
-        avx2::inBlocks(first, last,
-                       [&](std::int32_t m, std::int32_t skip) { avx2::bestBlock(etalons, count, n, x, m, skip, out); });
+        avx2::inBlocks<2>(first, last, [&](auto blocks, std::int32_t m, std::int32_t skip) {
+            avx2::bestBlocks<decltype(blocks)::value>(etalons, count, n, x, m, skip, out);
+        });
         return;
     }
     std::int32_t m = first;
@@ -729,7 +770,7 @@ void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, 
         return;
     }
     inGroups<4>(0, count, [&](auto group, std::int32_t d) {
-        avx2::inBlocks(first, last, [&](std::int32_t m, std::int32_t skip) {
+        avx2::inBlocks<1>(first, last, [&](auto, std::int32_t m, std::int32_t skip) {
             avx2::wholeRowsBlock<decltype(group)::value>(etalons + d, n, x, m, skip, outs + d, costsOnly + d);
         });
     });
