@@ -1,7 +1,8 @@
-// The vector sweep of the matches. A list's best match under AVX-512: two blocks of 32
-// positions at a time, the etalons in list order, each one's result folded into the
-// blocks' best match in registers and stored once. Whole etalons: one block at a time, up
-// to eight etalons on shared series loads (four under AVX2), each into its own row.
+// The vector sweep of the matches, under AVX-512 and under AVX2. A list's best match: two
+// blocks at a time (of 32 positions under AVX-512, of 16 under AVX2), the etalons in list
+// order, each one's result folded into the blocks' best match in registers and stored
+// once. Whole etalons: one block at a time, up to eight etalons on shared series loads
+// (four under AVX2), each into its own row.
 #include "engine/match_sweep.h"
 
 #include "platform/vector_clones.h"
