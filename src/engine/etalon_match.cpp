@@ -136,13 +136,9 @@ void EtalonMatchers::prepareMatcher(EtalonMatcher& e, WorkBlock& block, const Pu
     e.sweeps = sweepMatchesExactly(e, n);
 }
 
-bool EtalonMatchers::sweepsAll(std::uint16_t from, std::uint16_t to) const
+bool EtalonMatchers::sweepsAll(std::uint16_t from, std::uint16_t to, std::int32_t last) const
 {
-#ifdef MIROKEL_AVX2_KERNELS
-    if (!avx512Kernels()) return false;
-#else
-    return false;
-#endif
+    if (!sweepRuns(last)) return false;
     for (std::uint16_t d = from; d < to; ++d)
         if (!matchers[d].sweeps) return false;
     return true;
@@ -153,7 +149,7 @@ void EtalonMatchers::matchRange(std::uint16_t listIndex, std::int32_t first, std
 {
     const std::uint16_t d = distinctOf[listIndex];
     const EtalonMatcher& e = matchers[d];
-    if (sweepsAll(d, d + 1)) {
+    if (sweepsAll(d, d + 1, last)) {
         sweepBestMatches(sweepList + d, 1, n, x, first, last, out);
         return;
     }
@@ -171,7 +167,7 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
     constexpr std::uint16_t most = 8;
     for (std::uint16_t d = 0; d < distinctCount;) {
         const std::uint16_t r = firstListed[d];
-        if (!sweepsWhole(d)) {
+        if (!sweepsWhole(d, last)) {
             // Every path writes slots and cuts; an etalon without parts still gives its
             // row one shape, so that a later sweep may leave them out.
             if (matchers[d].anyPart || !table.takeShape(r, wholeShape(d))) table.writeShapes(r);
@@ -182,7 +178,7 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
         MatchRow outs[most];
         bool costsOnly[most];
         std::uint16_t end = d;
-        for (; end < distinctCount && end - d < most && sweepsWhole(end); ++end) {
+        for (; end < distinctCount && end - d < most && sweepsWhole(end, last); ++end) {
             const std::uint16_t row = firstListed[end];
             costsOnly[end - d] = table.takeShape(row, wholeShape(end));
             outs[end - d] = table.row(row);
@@ -196,7 +192,7 @@ void EtalonMatchers::matchDistinctRange(std::int32_t first, std::int32_t last, M
 // only where it is strictly cheaper, so that an earlier listing wins on equal costs.
 void EtalonMatchers::matchBestRange(std::int32_t first, std::int32_t last, const MatchRow& out) const
 {
-    if (sweepsAll(0, distinctCount)) {
+    if (sweepsAll(0, distinctCount, last)) {
         sweepBestMatches(sweepList, distinctCount, n, x, first, last, out);
         return;
     }

@@ -41,7 +41,7 @@ struct EtalonMatcher {
     std::int32_t admittedStarts;    // parts start at g = 0 … admittedStarts − 1
     std::uint8_t* prefixNeeded;     // [n + 1] prefix sums the search of the best part reads
     bool prefixMinimumExact;        // no part cost can leave 32 bits: the fast search is exact
-    bool sweeps;                    // the AVX-512 sweep matches it exactly (match_sweep.h)
+    bool sweeps;                    // the sweep matches it exactly (match_sweep.h)
     std::int32_t* samplePairs;      // [n / 2] −2·e[2k] and −2·e[2k + 1] as 16-bit halves, for the sweep
 };
 
@@ -99,10 +99,13 @@ private:
     template <bool keepCheaper>
     void matchChunk(const EtalonMatcher& e, std::int32_t first, std::int32_t width, const MatchRow& out) const;
     Match matchByExamination(const EtalonMatcher& e, std::int32_t m) const;
-    // Whether the AVX-512 sweep matches the distinct etalons from … to − 1.
-    bool sweepsAll(std::uint16_t from, std::uint16_t to) const;
-    // Whether the AVX-512 sweep of whole etalons matches distinct etalon d.
-    bool sweepsWhole(std::uint16_t d) const { return !matchers[d].anyPart && sweepsAll(d, d + 1); }
+    // Whether the sweep matches the distinct etalons from … to − 1 at positions up to last.
+    bool sweepsAll(std::uint16_t from, std::uint16_t to, std::int32_t last) const;
+    // Whether the sweep of whole etalons matches distinct etalon d at positions up to last.
+    bool sweepsWhole(std::uint16_t d, std::int32_t last) const
+    {
+        return !matchers[d].anyPart && sweepsAll(d, d + 1, last);
+    }
     // The slot and cut of every match of distinct etalon d matched whole.
     Match wholeShape(std::uint16_t d) const { return {0, matchers[d].slot, 0, static_cast<std::int16_t>(n - 1)}; }
 

@@ -1,12 +1,15 @@
-// The AVX-512 sweep of the matches. A list's best match: two blocks of 32 positions at a
-// time, the etalons in list order, each one's result folded into the blocks' best match in
-// registers and stored once. Whole etalons: one block at a time, up to eight etalons on
-// shared series loads, each into its own row.
+// The vector sweep of the matches, under AVX-512 and under AVX2. A list's best match: two
+// blocks at a time (of 32 positions under AVX-512, of 16 under AVX2), the etalons in list
+// order, each one's result folded into the blocks' best match in registers and stored
+// once. Whole etalons: one block at a time, up to eight etalons on shared series loads
+// (four under AVX2), each into its own row.
 #include "engine/match_sweep.h"
 
 #include "platform/vector_clones.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 namespace mirokel {
 
@@ -424,12 +427,334 @@ void wholeRows(const EtalonMatcher* const* etalons, std::int32_t n, const std::i
     if (m <= last) wholeRowsBlock<Group, true>(etalons, n, x, m, last - m + 1, outs, costsOnly);
 }
 
+// The etalons from d on in groups of `Group` while they last, then in at most one group of
+// each smaller power of two: rows(group, d) matches the group from etalon d, the group's
+// size a std::integral_constant.
+template <int Group, class Rows>
+void inGroups(std::int32_t d, std::int32_t count, const Rows& rows)
+{
+    for (; d + Group <= count; d += Group) rows(std::integral_constant<int, Group>{}, d);
+    if constexpr (Group > 1) inGroups<Group / 2>(d, count, rows);
+}
+
+// The AVX2 sweep: blocks of 16 positions, the even positions 0, 2, … 14 in one register
+// and the odd ones in another, as in the AVX-512 blocks; a multiply-add of 16-bit pairs
+// followed by an add gives the same 32-bit sums as the AVX-512 one. A best match takes
+// two blocks at a time, which spills some of the sweep's registers but halves its
+// bookkeeping per position; whole etalons go one block at a time in groups of up to four.
+namespace avx2 {
+
+constexpr std::int32_t blockWidth = 16;
+
+// Values of `Blocks` blocks: r[2·b] the even positions of block b, r[2·b + 1] its odd ones.
+template <int Blocks>
+struct Lanes {
+    static constexpr int count = 2 * Blocks;
+    __m256i r[count];
+};
+
+// The match of one etalon at the blocks' positions: cost, and cut start | cut end << 16.
+template <int Blocks>
+struct BlockMatch {
+    Lanes<Blocks> cost;
+    Lanes<Blocks> cut;
+};
+
+MIROKEL_AVX2_TARGET inline __m256i loadValues(const std::int16_t* from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+template <int Blocks>
+MIROKEL_AVX2_TARGET inline Lanes<Blocks> everywhere(__m256i value)
+{
+    Lanes<Blocks> lanes;
+    for (int k = 0; k < Lanes<Blocks>::count; ++k) lanes.r[k] = value;
+    return lanes;
+}
+
+// The sweep of one etalon over the blocks, as the AVX-512 EtalonSweep: the running sums,
+// the pool of starts and the best part of every position.
+template <int Blocks>
+class EtalonSweep {
+public:
+    static constexpr int count = Lanes<Blocks>::count;
+
+    // saved: room for the prefix sums of sweepMostStarts starts.
+    MIROKEL_AVX2_TARGET EtalonSweep(const EtalonMatcher& e, Lanes<Blocks>* saved)
+        : e(e), starts(e.admittedStarts), firstEnd(e.firstAdmittedEnd[0] + 1), saved(saved),
+          sum(everywhere<Blocks>(_mm256_setzero_si256())), poolMax(everywhere<Blocks>(_mm256_set1_epi32(INT32_MIN))),
+          poolStart(everywhere<Blocks>(_mm256_setzero_si256())),
+          partCost(everywhere<Blocks>(_mm256_set1_epi32(INT32_MAX))),
+          partCut(everywhere<Blocks>(_mm256_setzero_si256()))
+    {
+    }
+
+    // Takes S[j]: keeps it for a start, lets the starts whose least end is j − 1 join the
+    // pool, and offers the part ending at j − 1.
+    MIROKEL_AVX2_TARGET void visit(std::int32_t j)
+    {
+        const __m256i energy = _mm256_set1_epi32(e.energy[j]);
+        for (int k = 0; k < count; ++k) prefix.r[k] = _mm256_add_epi32(sum.r[k], energy);
+        if (j < starts) saved[j] = prefix;
+        for (; joined < starts && e.firstAdmittedEnd[joined] + 1 == j; ++joined) {
+            const __m256i start = _mm256_set1_epi32(joined);
+            for (int k = 0; k < count; ++k) {
+                const __m256i value = saved[joined].r[k];
+                const __m256i higher = _mm256_cmpgt_epi32(value, poolMax.r[k]);
+                poolMax.r[k] = _mm256_max_epi32(poolMax.r[k], value);
+                poolStart.r[k] = _mm256_blendv_epi8(poolStart.r[k], start, higher);
+            }
+        }
+        if (j < firstEnd) return;
+        const __m256i end = _mm256_set1_epi32(highHalf(j - 1));
+        for (int k = 0; k < count; ++k) {
+            const __m256i cost = _mm256_sub_epi32(prefix.r[k], poolMax.r[k]);
+            const __m256i cheaper = _mm256_cmpgt_epi32(partCost.r[k], cost);
+            partCost.r[k] = _mm256_min_epi32(partCost.r[k], cost);
+            partCut.r[k] = _mm256_blendv_epi8(partCut.r[k], _mm256_or_si256(poolStart.r[k], end), cheaper);
+        }
+    }
+
+    // Adds sample i alone: values[b] holds the series values i … i + 15 of block b.
+    MIROKEL_AVX2_TARGET void addOne(const __m256i* values, std::int32_t doubled)
+    {
+        const __m256i low = _mm256_set1_epi32(lowHalf(doubled));
+        const __m256i high = _mm256_set1_epi32(highHalf(doubled));
+        for (int b = 0; b < Blocks; ++b) {
+            sum.r[2 * b] = _mm256_add_epi32(sum.r[2 * b], _mm256_madd_epi16(values[b], low));
+            sum.r[2 * b + 1] = _mm256_add_epi32(sum.r[2 * b + 1], _mm256_madd_epi16(values[b], high));
+        }
+    }
+
+    // Adds samples i and i + 1: now[b] holds the values of block b from i, next[b] those
+    // from i + 1.
+    MIROKEL_AVX2_TARGET void addPair(const __m256i* now, const __m256i* next, std::int32_t doubled,
+                                     std::int32_t nextDoubled)
+    {
+        const __m256i pair = _mm256_set1_epi32(lowHalf(doubled) | highHalf(nextDoubled));
+        for (int b = 0; b < Blocks; ++b) {
+            sum.r[2 * b] = _mm256_add_epi32(sum.r[2 * b], _mm256_madd_epi16(now[b], pair));
+            sum.r[2 * b + 1] = _mm256_add_epi32(sum.r[2 * b + 1], _mm256_madd_epi16(next[b], pair));
+        }
+    }
+
+    // After visit(n): the whole etalon unless a part is strictly cheaper.
+    MIROKEL_AVX2_TARGET BlockMatch<Blocks> result(std::int32_t n) const
+    {
+        const __m256i wholeCut = _mm256_set1_epi32(highHalf(n - 1));
+        BlockMatch<Blocks> match;
+        for (int k = 0; k < count; ++k) {
+            const __m256i part = _mm256_cmpgt_epi32(prefix.r[k], partCost.r[k]);
+            match.cost.r[k] = _mm256_blendv_epi8(prefix.r[k], partCost.r[k], part);
+            match.cut.r[k] = _mm256_blendv_epi8(wholeCut, partCut.r[k], part);
+        }
+        return match;
+    }
+
+private:
+    const EtalonMatcher& e;
+    std::int32_t starts;     // starts of parts
+    std::int32_t firstEnd;   // the least j = h + 1 of an admitted part
+    std::int32_t joined = 0; // starts in the pool
+    Lanes<Blocks>* saved;    // S[g] of the starts, until they join the pool
+    Lanes<Blocks> sum;       // Σ (−2·e[i])·x[m + i] over the samples so far
+    Lanes<Blocks> prefix;    // S[j] of the last visit; after visit(n) the whole etalon's cost
+    Lanes<Blocks> poolMax;   // the greatest S[g] of the pool
+    Lanes<Blocks> poolStart; // its first start
+    Lanes<Blocks> partCost;  // the best part so far
+    Lanes<Blocks> partCut;   // its start | end << 16
+};
+
+// The whole costs of `Group` etalons at positions 0 … 15 of x, every load of the series
+// shared by the group: cost[g] holds the even and the odd positions of etalon g.
+template <int Group>
+__attribute__((always_inline)) MIROKEL_AVX2_TARGET inline void wholeCosts(const EtalonMatcher* const* etalons,
+                                                                          std::int32_t n, const std::int16_t* x,
+                                                                          Lanes<1> (&cost)[Group])
+{
+    for (int g = 0; g < Group; ++g) cost[g] = everywhere<1>(_mm256_setzero_si256());
+    std::int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m256i now = loadValues(x + i);
+        const __m256i next = loadValues(x + i + 1);
+        for (int g = 0; g < Group; ++g) {
+            const __m256i pair = _mm256_set1_epi32(etalons[g]->samplePairs[i / 2]);
+            cost[g].r[0] = _mm256_add_epi32(cost[g].r[0], _mm256_madd_epi16(now, pair));
+            cost[g].r[1] = _mm256_add_epi32(cost[g].r[1], _mm256_madd_epi16(next, pair));
+        }
+    }
+    if (i < n) {
+        const __m256i now = loadValues(x + i);
+        for (int g = 0; g < Group; ++g) {
+            const std::int32_t doubled = -2 * std::int32_t{etalons[g]->samples[i]};
+            const __m256i low = _mm256_set1_epi32(lowHalf(doubled)), high = _mm256_set1_epi32(highHalf(doubled));
+            cost[g].r[0] = _mm256_add_epi32(cost[g].r[0], _mm256_madd_epi16(now, low));
+            cost[g].r[1] = _mm256_add_epi32(cost[g].r[1], _mm256_madd_epi16(now, high));
+        }
+    }
+    for (int g = 0; g < Group; ++g) {
+        const __m256i energy = _mm256_set1_epi32(etalons[g]->energy[n]);
+        for (int k = 0; k < 2; ++k) cost[g].r[k] = _mm256_add_epi32(cost[g].r[k], energy);
+    }
+}
+
+// Etalon e at positions 0 … 16·Blocks − 1 of x. The loads read values up to the last
+// position's last sample.
+template <int Blocks>
+MIROKEL_AVX2_TARGET inline BlockMatch<Blocks> sweepEtalon(const EtalonMatcher& e, std::int32_t n, const std::int16_t* x,
+                                                          Lanes<Blocks>* saved)
+{
+    if (!e.anyPart) {
+        const EtalonMatcher* const etalons[1] = {&e};
+        BlockMatch<Blocks> match{{}, everywhere<Blocks>(_mm256_set1_epi32(highHalf(n - 1)))};
+        for (int b = 0; b < Blocks; ++b) {
+            Lanes<1> cost[1];
+            wholeCosts<1>(etalons, n, x + blockWidth * b, cost);
+            match.cost.r[2 * b] = cost[0].r[0];
+            match.cost.r[2 * b + 1] = cost[0].r[1];
+        }
+        return match;
+    }
+    EtalonSweep<Blocks> sweep(e, saved);
+    __m256i now[Blocks], next[Blocks];
+    for (std::int32_t i = 0; i < n;) {
+        if (e.prefixNeeded[i] != 0) sweep.visit(i);
+        const std::int32_t doubled = -2 * std::int32_t{e.samples[i]};
+        for (int b = 0; b < Blocks; ++b) now[b] = loadValues(x + blockWidth * b + i);
+        if (i + 1 == n || e.prefixNeeded[i + 1] != 0) {
+            sweep.addOne(now, doubled);
+            ++i;
+            continue;
+        }
+        for (int b = 0; b < Blocks; ++b) next[b] = loadValues(x + blockWidth * b + i + 1);
+        sweep.addPair(now, next, doubled, -2 * std::int32_t{e.samples[i + 1]});
+        i += 2;
+    }
+    sweep.visit(n);
+    return sweep.result(n);
+}
+
+// Entries skip … 15 of a block whose entries of type T, in position order, fill
+// `values`, stored at `to`.
+template <class T, int Registers = blockWidth * sizeof(T) / sizeof(__m256i)>
+MIROKEL_AVX2_TARGET inline void storeEntries(const __m256i (&values)[Registers], std::int32_t skip, T* to)
+{
+    constexpr int perRegister = blockWidth / Registers;
+    if (skip == 0) {
+        for (int r = 0; r < Registers; ++r)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + perRegister * r), values[r]);
+        return;
+    }
+    alignas(32) T block[blockWidth];
+    for (int r = 0; r < Registers; ++r)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(block + perRegister * r), values[r]);
+    std::copy(block + skip, block + blockWidth, to + skip);
+}
+
+// Positions skip … 15 of a block's costs, in position order, from its even and odd lanes.
+MIROKEL_AVX2_TARGET inline void storeCosts(__m256i even, __m256i odd, std::int32_t skip, std::int32_t* to)
+{
+    const __m256i low = _mm256_unpacklo_epi32(even, odd);  // 0 1 2 3 | 8 9 10 11
+    const __m256i high = _mm256_unpackhi_epi32(even, odd); // 4 5 6 7 | 12 13 14 15
+    const __m256i ordered[2] = {_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31)};
+    storeEntries(ordered, skip, to);
+}
+
+// The 16-bit low (or high) halves of a block's even and odd lanes, in position order.
+MIROKEL_AVX2_TARGET inline void storeLowHalves(__m256i even, __m256i odd, std::int32_t skip, std::int16_t* to)
+{
+    const __m256i ordered[1] = {_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA)};
+    storeEntries(ordered, skip, to);
+}
+MIROKEL_AVX2_TARGET inline void storeHighHalves(__m256i even, __m256i odd, std::int32_t skip, std::int16_t* to)
+{
+    const __m256i ordered[1] = {_mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA)};
+    storeEntries(ordered, skip, to);
+}
+
+// The best match over the etalons at positions m + skip … m + 16·Blocks − 1 (skip = 0
+// unless Blocks = 1).
+template <int Blocks>
+MIROKEL_AVX2_TARGET void bestBlocks(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n,
+                                    const std::int16_t* x, std::int32_t m, std::int32_t skip, const MatchRow& out)
+{
+    constexpr int lanes = Lanes<Blocks>::count;
+    Lanes<Blocks> saved[sweepMostStarts];
+    BlockMatch<Blocks> best = sweepEtalon<Blocks>(*etalons[0], n, x + m, saved);
+    Lanes<Blocks> slot = everywhere<Blocks>(_mm256_set1_epi32(etalons[0]->slot));
+    for (std::int32_t d = 1; d < count; ++d) {
+        const BlockMatch<Blocks> match = sweepEtalon<Blocks>(*etalons[d], n, x + m, saved);
+        const __m256i etalonSlot = _mm256_set1_epi32(etalons[d]->slot);
+        for (int k = 0; k < lanes; ++k) {
+            const __m256i cheaper = _mm256_cmpgt_epi32(best.cost.r[k], match.cost.r[k]);
+            best.cost.r[k] = _mm256_blendv_epi8(best.cost.r[k], match.cost.r[k], cheaper);
+            best.cut.r[k] = _mm256_blendv_epi8(best.cut.r[k], match.cut.r[k], cheaper);
+            slot.r[k] = _mm256_blendv_epi8(slot.r[k], etalonSlot, cheaper);
+        }
+    }
+    for (int b = 0; b < Blocks; ++b) {
+        const int even = 2 * b, odd = 2 * b + 1;
+        const std::int32_t at = m + blockWidth * b;
+        storeCosts(best.cost.r[even], best.cost.r[odd], skip, out.costs + at);
+        storeLowHalves(slot.r[even], slot.r[odd], skip, out.slots + at);
+        storeLowHalves(best.cut.r[even], best.cut.r[odd], skip, out.cutStarts + at);
+        storeHighHalves(best.cut.r[even], best.cut.r[odd], skip, out.cutEnds + at);
+    }
+}
+
+// The whole etalon's match of each of `Group` etalons at positions m + skip … m + 15,
+// into its own row.
+template <int Group>
+MIROKEL_AVX2_TARGET void wholeRowsBlock(const EtalonMatcher* const* etalons, std::int32_t n, const std::int16_t* x,
+                                        std::int32_t m, std::int32_t skip, const MatchRow* outs, const bool* costsOnly)
+{
+    Lanes<1> cost[Group];
+    wholeCosts<Group>(etalons, n, x + m, cost);
+    for (int g = 0; g < Group; ++g) {
+        const MatchRow& out = outs[g];
+        storeCosts(cost[g].r[0], cost[g].r[1], skip, out.costs + m);
+        if (costsOnly[g]) continue;
+        const std::int32_t from = m + skip, count = blockWidth - skip;
+        std::fill_n(out.slots + from, count, etalons[g]->slot);
+        std::fill_n(out.cutStarts + from, count, std::int16_t{0});
+        std::fill_n(out.cutEnds + from, count, static_cast<std::int16_t>(n - 1));
+    }
+}
+
+// Positions first … last in runs of `Blocks` blocks, then single blocks: block(m, skip)
+// matches from position m + skip on. A last partial block is taken as the block that
+// ends at `last`, with its positions before `first` skipped: it reads no series value
+// beyond those of `last`, and those before `first` exist where last ≥ 15 (rangeFits).
+template <int Blocks, class Block>
+void inBlocks(std::int32_t first, std::int32_t last, const Block& block)
+{
+    std::int32_t m = first;
+    for (; m + blockWidth * Blocks <= last + 1; m += blockWidth * Blocks)
+        block(std::integral_constant<int, Blocks>{}, m, 0);
+    for (; m + blockWidth <= last + 1; m += blockWidth) block(std::integral_constant<int, 1>{}, m, 0);
+    const std::int32_t start = last + 1 - blockWidth;
+    if (m <= last) block(std::integral_constant<int, 1>{}, start, m - start);
+}
+
+bool rangeFits(std::int32_t last) { return last + 1 >= blockWidth; }
+
+} // namespace avx2
+
 } // namespace
+
+bool sweepRuns(std::int32_t last) { return avx512Kernels() || (avx2Kernels() && avx2::rangeFits(last)); }
 
 void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
                       std::int32_t first, std::int32_t last, const MatchRow& out)
 {
     if (count <= 0) return;
+    if (!avx512Kernels()) {
+        avx2::inBlocks<2>(first, last, [&](auto blocks, std::int32_t m, std::int32_t skip) {
+            avx2::bestBlocks<decltype(blocks)::value>(etalons, count, n, x, m, skip, out);
+        });
+        return;
+    }
     std::int32_t m = first;
     for (; m + 64 <= last + 1; m += 64) sweepBlocks<2, false>(etalons, count, n, x, m, 64, out);
     for (; m + 32 <= last + 1; m += 32) sweepBlocks<1, false>(etalons, count, n, x, m, 32, out);
@@ -439,20 +764,22 @@ void sweepBestMatches(const EtalonMatcher* const* etalons, std::int32_t count, s
 void sweepWholeMatches(const EtalonMatcher* const* etalons, std::int32_t count, std::int32_t n, const std::int16_t* x,
                        std::int32_t first, std::int32_t last, const MatchRow* outs, const bool* costsOnly)
 {
-    std::int32_t d = 0;
-    for (; d + 8 <= count; d += 8) wholeRows<8>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-    if (d + 4 <= count) {
-        wholeRows<4>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-        d += 4;
+    if (avx512Kernels()) {
+        inGroups<8>(0, count, [&](auto group, std::int32_t d) {
+            wholeRows<decltype(group)::value>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+        });
+        return;
     }
-    if (d + 2 <= count) {
-        wholeRows<2>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
-        d += 2;
-    }
-    if (d < count) wholeRows<1>(etalons + d, n, x, first, last, outs + d, costsOnly + d);
+    inGroups<4>(0, count, [&](auto group, std::int32_t d) {
+        avx2::inBlocks<1>(first, last, [&](auto, std::int32_t m, std::int32_t skip) {
+            avx2::wholeRowsBlock<decltype(group)::value>(etalons + d, n, x, m, skip, outs + d, costsOnly + d);
+        });
+    });
 }
 
 #else
+
+bool sweepRuns(std::int32_t) { return false; }
 
 void sweepWholeMatches(const EtalonMatcher* const*, std::int32_t, std::int32_t, const std::int16_t*, std::int32_t,
                        std::int32_t, const MatchRow*, const bool*)

@@ -22,7 +22,8 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
-// The instruction sets of the AVX-512 kernels, as a function attribute.
+// The instruction sets of the AVX2 and of the AVX-512 kernels, as function attributes.
+#define MIROKEL_AVX2_TARGET __attribute__((target("avx2")))
 #define MIROKEL_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vnni,avx2,bmi2")))
 
 namespace mirokel {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -221,14 +222,14 @@ TEST(Kernels, PrefixRowsAndBestPartsEqualThePlainOnes)
     }
 }
 
-// Four etalons of n samples matched against a series: the table of every listed etalon
+// Six etalons of n samples matched against a series: the table of every listed etalon
 // and the table of the best listed etalon over a range of positions. The list repeats
 // etalons, as the simulation's lists do, and two etalons have the same samples; one
-// etalon holds a large sample (too large for
-// the AVX-512 sweep, whose doubled samples must fit 16 bits) and, with n = 45 and a low
-// saved energy, parts start at more samples than the sweep keeps, so that the sweep's
-// fallbacks take turns with it; the list without that etalon is swept whole, and a list
-// of one etalon repeated fills the best match as that etalon's own row.
+// etalon holds a large sample (too large for the sweep, whose doubled samples must fit
+// 16 bits) and, with n = 45 and a low saved energy, parts start at more samples than the
+// sweep keeps, so that the sweep's fallbacks take turns with it; the lists without that
+// etalon are swept whole, five distinct etalons as a group of four and one more, and a
+// list of one etalon repeated fills the best match as that etalon's own row.
 struct MatchBench {
     MatchBench(Values kind, std::int32_t n, std::int32_t width, std::int32_t offset, std::uint16_t procEnergy,
                std::vector<std::uint16_t> inUse, std::mt19937& random)
@@ -257,13 +258,18 @@ struct MatchBench {
         best.prepare(block, count, positions);
     }
 
-    // The match of every listed etalon, then the best one, at every position of the range.
+    // The match of every listed etalon, then the best one, at every position of the range,
+    // and the costs of the positions before it, which the fills must leave as they were (a
+    // vector block may reach back over them).
     std::vector<std::int32_t> tables()
     {
+        for (std::uint16_t r = 0; r < list.size(); ++r) std::fill_n(each.row(r).costs, first, untouched);
+        std::fill_n(best.row(0).costs, first, untouched);
         each.fillRange(matchers, first, last);
         best.fillCombinedRange(matchers, first, last);
         std::vector<std::int32_t> out;
         auto add = [&](const MatchTable& table, std::uint16_t row) {
+            out.insert(out.end(), table.row(row).costs, table.row(row).costs + first);
             for (std::int32_t m = first; m <= last; ++m) {
                 const Match match = table.at(row, m);
                 out.insert(out.end(), {match.cost, match.slot, match.cutStart, match.cutEnd});
@@ -274,11 +280,12 @@ struct MatchBench {
         return out;
     }
 
+    static constexpr std::int32_t untouched = -123456789;
     std::int32_t n, first, last;
     std::vector<std::uint16_t> list;
     std::vector<std::int16_t> series;
-    std::array<std::vector<std::int16_t>, 4> samples;
-    std::array<PulseHeader, 4> etalons{};
+    std::array<std::vector<std::int16_t>, 6> samples;
+    std::array<PulseHeader, 6> etalons{};
     WorkBlock block;
     EtalonMatchers matchers;
     MatchTable each, best;
@@ -294,6 +301,7 @@ TEST(Kernels, MatchTablesEqualThePlainOnes)
                     for (const std::int32_t offset : offsets) {
                         for (const auto& list : {std::vector<std::uint16_t>{2, 1, 2, 4, 1, 4},
                                                  std::vector<std::uint16_t>{3, 1, 2, 3, 4, 1},
+                                                 std::vector<std::uint16_t>{5, 1, 2, 6, 4, 1},
                                                  std::vector<std::uint16_t>{4, 4}}) {
                             SCOPED_TRACE(testing::Message()
                                          << nameOf(kind) << ", n " << n << ", energy " << procEnergy << ", width "
