@@ -19,6 +19,9 @@ inline std::filesystem::path scratchDirectory(const std::string& prefix)
     static std::atomic<int> counter{0};
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
                                       (prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    // A directory of this name can only be left over from an earlier run whose process had
+    // the same id: its files are not this test's.
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
