@@ -278,34 +278,41 @@ void WindowMinima::addTo(const std::int32_t* costs, std::int32_t* row, std::int3
 
 namespace {
 
-// row[k] = min(a[k] or aValue, b[k] or bValue) + costs[k] (wrapping) for k < count, sixteen
-// at a time and the rest under a mask.
+MIROKEL_AVX512_TARGET inline __m256i loadEight(const std::int32_t* from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// row[k] = min(a[k] or aValue, b[k] or bValue) + costs[k] (wrapping) for k < count, eight
+// at a time and the rest under a mask. (Measured on a Zen 4, 256-bit accesses take less
+// time here than 512-bit ones, which cross a cache line at every unaligned access.)
 template <bool ArrayA, bool ArrayB>
 MIROKEL_AVX512_TARGET void addMinimaAvx512(std::int32_t* row, const std::int32_t* costs, std::int32_t count,
                                            const std::int32_t* a, std::int32_t aValue, const std::int32_t* b,
                                            std::int32_t bValue)
 {
-    const __m512i aConstant = _mm512_set1_epi32(aValue);
-    const __m512i bConstant = _mm512_set1_epi32(bValue);
+    const __m256i aConstant = _mm256_set1_epi32(aValue);
+    const __m256i bConstant = _mm256_set1_epi32(bValue);
     std::int32_t k = 0;
-    for (; k + 16 <= count; k += 16) {
-        const __m512i fromA = ArrayA ? _mm512_loadu_si512(a + k) : aConstant;
-        const __m512i fromB = ArrayB ? _mm512_loadu_si512(b + k) : bConstant;
-        _mm512_storeu_si512(row + k, _mm512_add_epi32(_mm512_min_epi32(fromA, fromB), _mm512_loadu_si512(costs + k)));
+    for (; k + 8 <= count; k += 8) {
+        const __m256i fromA = ArrayA ? loadEight(a + k) : aConstant;
+        const __m256i fromB = ArrayB ? loadEight(b + k) : bConstant;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
+                            _mm256_add_epi32(_mm256_min_epi32(fromA, fromB), loadEight(costs + k)));
     }
     if (k < count) {
-        const auto lanes = static_cast<__mmask16>((1u << (count - k)) - 1);
-        const __m512i fromA = ArrayA ? _mm512_maskz_loadu_epi32(lanes, a + k) : aConstant;
-        const __m512i fromB = ArrayB ? _mm512_maskz_loadu_epi32(lanes, b + k) : bConstant;
-        _mm512_mask_storeu_epi32(
+        const auto lanes = static_cast<__mmask8>((1u << (count - k)) - 1);
+        const __m256i fromA = ArrayA ? _mm256_maskz_loadu_epi32(lanes, a + k) : aConstant;
+        const __m256i fromB = ArrayB ? _mm256_maskz_loadu_epi32(lanes, b + k) : bConstant;
+        _mm256_mask_storeu_epi32(
             row + k, lanes,
-            _mm512_add_epi32(_mm512_min_epi32(fromA, fromB), _mm512_maskz_loadu_epi32(lanes, costs + k)));
+            _mm256_add_epi32(_mm256_min_epi32(fromA, fromB), _mm256_maskz_loadu_epi32(lanes, costs + k)));
     }
 }
 
 } // namespace
 
-// The segments of addTo, each one pass of sixteen lanes: a window's minimum is the lesser
+// The segments of addTo, each one pass of eight lanes: a window's minimum is the lesser
 // of an array's value (or a constant) and another array's value (or a constant).
 MIROKEL_AVX512_TARGET void WindowMinima::addToAvx512(const std::int32_t* costs, std::int32_t* row, std::int32_t low,
                                                      std::int32_t high) const
