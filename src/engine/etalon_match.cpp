@@ -85,10 +85,11 @@ void EtalonMatchers::prepareMatcher(EtalonMatcher& e, WorkBlock& block, const Pu
 {
     // A slot without samples (or with fewer than n) matches as zeros.
     e.samples = etalon.lpData != nullptr && etalon.wLength >= n ? etalon.lpData : zeros;
-    e.energy = block.take<std::int32_t>(n + 1u);
-    e.firstAdmittedEnd = block.take<std::int16_t>(n);
-    e.prefixNeeded = block.take<std::uint8_t>(n + 1u);
-    e.samplePairs = block.take<std::int32_t>(static_cast<std::size_t>(n / 2));
+    // Every entry of these arrays is written below.
+    e.energy = block.takeScratch<std::int32_t>(n + 1u);
+    e.firstAdmittedEnd = block.takeScratch<std::int16_t>(n);
+    e.prefixNeeded = block.takeScratch<std::uint8_t>(n + 1u);
+    e.samplePairs = block.takeScratch<std::int32_t>(static_cast<std::size_t>(n / 2));
     for (std::int32_t k = 0; k < n / 2; ++k) {
         const auto low = static_cast<std::uint16_t>(-2 * std::int32_t{e.samples[2 * k]});
         const auto high = static_cast<std::uint16_t>(-2 * std::int32_t{e.samples[2 * k + 1]});
