@@ -35,14 +35,15 @@ void WindowMinima::prepare(const std::int32_t* values, std::int32_t valuesLow, s
     for (std::int32_t start = 0; start < count; start += width) {
         const std::int32_t length = std::min(width, count - start);
 #ifdef MIROKEL_AVX2_KERNELS
+        const std::int32_t end = start + length - 1;
+        const bool prefixes = start <= prefixHigh && end >= prefixLow;
+        const bool suffixes = start <= suffixHigh && end >= suffixLow;
         if (avx512) {
-            const std::int32_t end = start + length - 1;
-            blockAvx512(from, start, length, start <= prefixHigh && end >= prefixLow,
-                        start <= suffixHigh && end >= suffixLow);
+            blockAvx512(from, start, length, prefixes, suffixes);
             continue;
         }
         if (avx2) {
-            blockAvx2(from, start, length);
+            blockAvx2(from, start, length, prefixes, suffixes);
             continue;
         }
 #endif
@@ -73,30 +74,37 @@ __attribute__((target("avx2"))) inline __m256i scanBackwards(__m256i v, __m256i 
 } // namespace
 
 // The running minima of a block eight values at a time, each register scanned in place
-// and joined to the minimum carried from the registers before it.
+// and joined to the minimum carried from the registers before it; only the minima from
+// the start (`prefixes`) or to the end (`suffixes`) that addTo reads. The carry takes in
+// each register's own last minimum, so that one register waits for the one before it
+// only through a single minimum.
 __attribute__((target("avx2"))) void WindowMinima::blockAvx2(const std::int32_t* from, std::int32_t start,
-                                                             std::int32_t length)
+                                                             std::int32_t length, bool prefixes, bool suffixes)
 {
     const __m256i top = _mm256_set1_epi32(ceiling);
     const std::int32_t end = start + length;
+    // Held locally: the stores through them could otherwise be taken to change the members.
+    std::int32_t* const prefixMinima = prefix;
+    std::int32_t* const suffixMinima = suffix;
     __m256i carry = top;
     std::int32_t i = start;
-    for (; i + 8 <= end; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        const __m256i minima = _mm256_min_epi32(scanForwards(v, top), carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + i), minima);
-        carry = _mm256_permutevar8x32_epi32(minima, _mm256_set1_epi32(7));
+    for (; prefixes && i + 8 <= end; i += 8) {
+        const __m256i scanned = scanForwards(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefixMinima + i), _mm256_min_epi32(scanned, carry));
+        carry = _mm256_min_epi32(carry, _mm256_permutevar8x32_epi32(scanned, _mm256_set1_epi32(7)));
     }
-    for (std::int32_t run = _mm256_cvtsi256_si32(carry); i < end; ++i) prefix[i] = run = std::min(run, from[i]);
+    for (std::int32_t run = _mm256_cvtsi256_si32(carry); prefixes && i < end; ++i)
+        prefixMinima[i] = run = std::min(run, from[i]);
+    if (!suffixes) return;
     carry = top;
     i = end;
     for (; i - 8 >= start; i -= 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 8));
-        const __m256i minima = _mm256_min_epi32(scanBackwards(v, top), carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(suffix + i - 8), minima);
-        carry = _mm256_permutevar8x32_epi32(minima, _mm256_setzero_si256());
+        const __m256i scanned = scanBackwards(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 8)), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(suffixMinima + i - 8), _mm256_min_epi32(scanned, carry));
+        carry = _mm256_min_epi32(carry, _mm256_permutevar8x32_epi32(scanned, _mm256_setzero_si256()));
     }
-    for (std::int32_t run = _mm256_cvtsi256_si32(carry); i > start; --i) suffix[i - 1] = run = std::min(run, from[i - 1]);
+    for (std::int32_t run = _mm256_cvtsi256_si32(carry); i > start; --i)
+        suffixMinima[i - 1] = run = std::min(run, from[i - 1]);
 }
 
 namespace {

@@ -44,7 +44,7 @@ private:
 
     void block(const std::int32_t* from, std::int32_t start, std::int32_t length);
 #ifdef MIROKEL_AVX2_KERNELS
-    void blockAvx2(const std::int32_t* from, std::int32_t start, std::int32_t length);
+    void blockAvx2(const std::int32_t* from, std::int32_t start, std::int32_t length, bool prefixes, bool suffixes);
     void blockAvx512(const std::int32_t* from, std::int32_t start, std::int32_t length, bool prefixes,
                      bool suffixes);
     void addToAvx512(const std::int32_t* costs, std::int32_t* row, std::int32_t low, std::int32_t high) const;
